@@ -1,0 +1,32 @@
+#pragma once
+// The local date and time, sampled from a replaceable source so that tests
+// can pin the clock to any moment.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Every field a 16-bit unsigned number; hour 0-23, dayOfWeek 0 = Sunday.
+struct LocalTimeRecord {
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t dayOfWeek = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint16_t milliseconds = 0;
+};
+
+LocalTimeRecord GetLocalTime();
+
+using LocalTimeSource = std::function<LocalTimeRecord()>;
+
+// Replaces the clock source; an empty function restores the system clock.
+void SetLocalTimeSource(LocalTimeSource source);
+
+// A record holding only a time of day, for tests and tools.
+LocalTimeRecord TimeOfDay(uint16_t hour, uint16_t minute, uint16_t second, uint16_t milliseconds = 0);
+
+}  // namespace platform
