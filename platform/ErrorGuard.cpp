@@ -3,6 +3,7 @@
 #include <exception>
 #include <set>
 
+#include "Errors.h"
 #include "MessageDialogs.h"
 
 namespace platform {
@@ -51,11 +52,13 @@ void ReportError(const std::string& message, ReportTiming timing)
     ShowMessageLater(MessageKind::Error, text, [text] { PendingReports().erase(text); });
 }
 
-bool Guarded(const std::function<void()>& action, ReportTiming timing) noexcept
+bool Guarded(const std::function<void()>& action, ReportTiming timing)
 {
     try {
         action();
         return true;
+    } catch (const ProgramExit&) {
+        throw;
     } catch (const std::exception& error) {
         try { ReportError(error.what(), timing); } catch (...) {}
     } catch (...) {

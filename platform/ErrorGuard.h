@@ -24,7 +24,8 @@ std::string ErrorReportText(const std::string& message);
 void ReportError(const std::string& message, ReportTiming timing = ReportTiming::Now);
 
 // Runs the action; an exception leaving it is reported. Returns true when the
-// action ran to its end.
-bool Guarded(const std::function<void()>& action, ReportTiming timing = ReportTiming::Now) noexcept;
+// action ran to its end. platform::ProgramExit alone passes through: it ends
+// start-up and is caught by the program block, never by Qt.
+bool Guarded(const std::function<void()>& action, ReportTiming timing = ReportTiming::Now);
 
 }  // namespace platform

@@ -54,3 +54,14 @@ public:
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// Thrown when start-up must end the program at once (the settings could not be
+// registered). Deliberately not a std::exception: the error guard lets it pass,
+// and only the program block catches it.
+struct ProgramExit {
+    int exitCode = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "VobiControlRegistry.h"
+
+TConfig Config;
