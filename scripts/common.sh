@@ -6,7 +6,7 @@ TOCKABELLE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev
   libgtest-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils x11-apps imagemagick
+  xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   faketime libfaketime
   fonts-ipafont-gothic
 )

@@ -1,0 +1,93 @@
+# Helpers for driving the real clock on a private X display: Xvfb with openbox
+# (which honours the move and resize requests a frameless window sends),
+# xdotool for the mouse and keys, ImageMagick for screenshots.
+
+E2E_FAILURES=0
+
+fail() { echo "FAIL: $*" >&2; E2E_FAILURES=$((E2E_FAILURES + 1)); }
+pass() { echo "ok: $*"; }
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# wait_until SECONDS COMMAND...: polls every 0.1 s.
+wait_until() {
+  local limit=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+start_display() {
+  local n
+  for n in $(seq 91 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  wait_until 10 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
+  openbox --sm-disable >/dev/null 2>&1 &
+  OPENBOX_PID=$!
+  wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { echo "openbox did not start" >&2; return 1; }
+}
+
+stop_display() {
+  [ -n "${OPENBOX_PID:-}" ] && kill "$OPENBOX_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  OPENBOX_PID= XVFB_PID=
+}
+
+# Windows of a process by their type: the clock is a normal window, message
+# boxes and the settings dialog are dialogs.
+windows_of_type() {  # windows_of_type PID NORMAL|DIALOG
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$2"; then echo "$id"; fi
+  done
+}
+clock_window() { windows_of_type "$1" NORMAL | head -n 1; }
+dialog_windows() { windows_of_type "$1" DIALOG; }
+dialog_count() { dialog_windows "$1" | wc -l; }
+has_clock_window() { [ -n "$(clock_window "$1")" ]; }
+has_dialog() { [ "$(dialog_count "$1")" -gt 0 ]; }
+
+# Closes the topmost message box with its OK button (Enter).
+dismiss_dialog() {
+  local id
+  id=$(dialog_windows "$1" | tail -n 1)
+  [ -n "$id" ] || return 1
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key --window "$id" Return
+}
+
+window_geometry() {  # prints X Y W H of a window
+  local x y w h
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Closes a window the way a window manager does (WM_DELETE_WINDOW).
+close_window() { wmctrl -i -c "$1"; }
+
+screenshot() { import -window root "$1"; }
+
+# pixel FILE X Y: prints the pixel's colour as R G B (0-255).
+pixel() {
+  convert "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)] %[fx:int(255*p{'"$2"','"$3"'}.g)] %[fx:int(255*p{'"$2"','"$3"'}.b)]' info:
+}
+
+# is_colour R G B EXPECTED: a loose class of a colour: blue, white, red, black.
+colour_class() {
+  local r=$1 g=$2 b=$3
+  if [ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ]; then echo white
+  elif [ "$r" -lt 60 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ]; then echo black
+  elif [ "$b" -gt 180 ] && [ "$r" -lt 80 ] && [ "$g" -lt 80 ]; then echo blue
+  elif [ "$r" -gt 180 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ]; then echo red
+  else echo other; fi
+}
+colour_at() { colour_class $(pixel "$1" "$2" "$3"); }
