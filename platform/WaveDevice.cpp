@@ -1,0 +1,305 @@
+#include "WaveDevice.h"
+
+#include <SDL.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "Errors.h"
+
+namespace platform {
+
+std::string WaveErrorText(int code)
+{
+    switch (code) {
+    case wave_error::None: return "指定したコマンドは正常に実行されました。";
+    case wave_error::NoDevice: return "MCI ﾃﾞﾊﾞｲｽがありません";
+    case wave_error::OutOfMemory: return "メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。";
+    case wave_error::DriverNotLoaded: return "サウンド出力のドライバを読み込めません。";
+    case wave_error::FileNotFound: return "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。";
+    case wave_error::InvalidFile: return "指定したファイルは Wave ファイルではないか、再生できない形式です。";
+    case wave_error::OutputBusy: return "サウンド出力デバイスは、ほかのアプリケーションが使用中です。";
+    case wave_error::NoSuitableOutput: return "この Wave ファイルを再生できるサウンド出力デバイスがありません。";
+    case wave_error::FileRead: return "指定したファイルを読み込めません。";
+    default: return "不明なエラーです。";
+    }
+}
+
+// The decoded sound, in the format the file holds it.
+struct WaveDevice::Sound {
+    SDL_AudioSpec spec{};
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    Uint8 silence = 0;
+
+    Sound() = default;
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+    ~Sound() { SDL_FreeWAV(samples); }
+};
+
+namespace {
+
+// Some backends (ALSA) say so when another program holds the output.
+bool LooksBusy(const char* message)
+{
+    const std::string text = message ? message : "";
+    return text.find("busy") != std::string::npos || text.find("in use") != std::string::npos;
+}
+
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
+WaveDevice::WaveDevice() { SetError(wave_error::None); }
+
+WaveDevice::~WaveDevice()
+{
+    // At exit: no listener is left to tell.
+    Halt();
+    sound_.reset();
+    ReleaseAudio();
+}
+
+void WaveDevice::Halt()
+{
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        ++generation_;
+    }
+    StopOutput();
+}
+
+void WaveDevice::SetError(int code)
+{
+    errorCode_ = code;
+    errorText_ = WaveErrorText(code);
+}
+
+void WaveDevice::Fail(int code)
+{
+    SetError(code);
+    throw DeviceError(errorText_, code);
+}
+
+void WaveDevice::Open(const std::string& fileName)
+{
+    Close();
+    fileName_ = fileName;
+    SetError(wave_error::None);
+    if (fileName.empty()) Fail(wave_error::FileNotFound);
+    std::error_code ignored;
+    const std::filesystem::path path = PathOf(fileName);
+    if (!std::filesystem::exists(path, ignored)) Fail(wave_error::FileNotFound);
+    if (std::filesystem::is_directory(path, ignored)) Fail(wave_error::FileRead);
+
+    SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
+    if (!file) Fail(wave_error::FileRead);
+    auto sound = std::make_unique<Sound>();
+    if (!SDL_LoadWAV_RW(file, 1, &sound->spec, &sound->samples, &sound->length)) {
+        const std::string why = SDL_GetError();
+        Fail(why.find("Out of memory") != std::string::npos ? wave_error::OutOfMemory : wave_error::InvalidFile);
+    }
+    sound->silence = sound->spec.format == AUDIO_U8 ? 0x80 : 0x00;
+    {
+        std::lock_guard lock(mutex_);
+        position_ = 0;
+        running_ = false;
+        ++generation_;
+    }
+    sound_ = std::move(sound);
+    Notify(Event::Opened);
+}
+
+void WaveDevice::Close()
+{
+    if (!sound_) {
+        SetError(wave_error::None);
+        return;
+    }
+    Halt();
+    {
+        std::lock_guard lock(mutex_);
+        position_ = 0;
+    }
+    sound_.reset();
+    ReleaseAudio();
+    SetError(wave_error::None);
+    Notify(Event::Closed);
+}
+
+void WaveDevice::Play()
+{
+    if (!sound_) Fail(wave_error::NoDevice);
+    SetError(wave_error::None);
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) return;
+        if (position_ >= sound_->length) position_ = 0;
+        ++generation_;
+    }
+    if (!StartOutput()) return;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+    }
+    SDL_PauseAudioDevice(output_, 0);
+}
+
+void WaveDevice::Stop()
+{
+    if (!sound_) Fail(wave_error::NoDevice);
+    SetError(wave_error::None);
+    Halt();
+}
+
+bool WaveDevice::IsOpen() const { return sound_ != nullptr; }
+
+bool WaveDevice::IsPlaying() const
+{
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::size_t WaveDevice::Length() const { return sound_ ? sound_->length : 0; }
+
+std::size_t WaveDevice::Position() const
+{
+    std::lock_guard lock(mutex_);
+    return position_;
+}
+
+int WaveDevice::Subscribe(Listener listener)
+{
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void WaveDevice::Unsubscribe(int id) { listeners_.erase(id); }
+
+void WaveDevice::Notify(Event event)
+{
+    // By id, so that a listener removed meanwhile (its view destroyed) is skipped.
+    std::vector<int> ids;
+    for (const auto& entry : listeners_) ids.push_back(entry.first);
+    for (int id : ids) {
+        const auto found = listeners_.find(id);
+        if (found == listeners_.end()) continue;
+        Listener listener = found->second;
+        listener(event);
+    }
+}
+
+// The output exists only while the sound plays: an open output keeps feeding
+// the sound system (silence while paused), and SDL's disk driver would keep
+// writing to its file.
+bool WaveDevice::StartOutput()
+{
+    if (output_ != 0) return true;
+    if (!audioStarted_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            SetError(wave_error::DriverNotLoaded);
+            return false;
+        }
+        audioStarted_ = true;
+    }
+    SDL_AudioSpec wanted = sound_->spec;
+    wanted.samples = 2048;
+    wanted.callback = &WaveDevice::FillOutput;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    output_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (output_ == 0) {
+        SetError(LooksBusy(SDL_GetError()) ? wave_error::OutputBusy : wave_error::NoSuitableOutput);
+        return false;
+    }
+    static bool closesWithApplication = false;
+    if (!closesWithApplication && QCoreApplication::instance()) {
+        // SDL's thread must not post to an application that is going away.
+        qAddPostRoutine([] { TheWaveDevice().Halt(); });
+        closesWithApplication = true;
+    }
+    return true;
+}
+
+void WaveDevice::StopOutput()
+{
+    // Never called with mutex_ held: closing waits for SDL's thread, which may
+    // be waiting for the mutex.
+    if (output_ == 0) return;
+    SDL_CloseAudioDevice(output_);
+    output_ = 0;
+}
+
+void WaveDevice::ReleaseAudio()
+{
+    if (!audioStarted_) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted_ = false;
+}
+
+// Runs on SDL's audio thread.
+void WaveDevice::FillOutput(void* device, uint8_t* stream, int length)
+{
+    auto* self = static_cast<WaveDevice*>(device);
+    const auto wanted = static_cast<std::size_t>(length);
+    bool ended = false;
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(self->mutex_);
+        // sound_ is replaced only while the output is closed.
+        const Sound& sound = *self->sound_;
+        std::size_t copied = 0;
+        if (self->running_) {
+            copied = std::min<std::size_t>(wanted, sound.length - std::min<std::size_t>(self->position_, sound.length));
+            if (copied > 0) std::memcpy(stream, sound.samples + self->position_, copied);
+            self->position_ += copied;
+            if (self->position_ >= sound.length) {
+                self->running_ = false;
+                ended = true;
+                generation = self->generation_;
+            }
+        }
+        std::memset(stream + copied, sound.silence, wanted - copied);
+    }
+    if (ended) {
+        // The device may be gone by the time the GUI thread takes the notice.
+        std::weak_ptr<const bool> alive = self->alive_;
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [self, alive, generation] {
+                    if (alive.lock()) self->DeliverEnd(generation);
+                },
+                Qt::QueuedConnection);
+    }
+}
+
+void WaveDevice::DeliverEnd(unsigned generation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || running_) return;  // a later command came first
+    }
+    StopOutput();
+    Notify(Event::Ended);
+}
+
+WaveDevice& TheWaveDevice()
+{
+    static WaveDevice device;
+    return device;
+}
+
+}  // namespace platform

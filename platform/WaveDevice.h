@@ -1,0 +1,111 @@
+#pragma once
+// The wave-audio device: one program-wide object that owns the decoded sound
+// of the open WAV file and the SDL audio output playing it. It outlives every
+// settings dialog; the dialog's player control is only a view on it, and the
+// alarm and the program end use it directly.
+//
+// Every command records an error code and text ("the last error"). Codes follow
+// the familiar multimedia numbering; 0 means the command succeeded.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+namespace wave_error {
+inline constexpr int None = 0;
+inline constexpr int NoDevice = 263;          // a command on a device with nothing open
+inline constexpr int OutOfMemory = 264;
+inline constexpr int DriverNotLoaded = 266;   // the sound system could not be started
+inline constexpr int FileNotFound = 275;      // also an empty file name
+inline constexpr int InvalidFile = 296;       // not a wave file, or one SDL cannot decode
+inline constexpr int OutputBusy = 320;        // the sound output is in use by another program
+inline constexpr int NoSuitableOutput = 326;  // no sound output can play the file
+inline constexpr int FileRead = 348;          // the file exists but cannot be read
+}  // namespace wave_error
+
+// The text of an error code, in the program's language.
+std::string WaveErrorText(int code);
+
+class WaveDevice {
+public:
+    enum class Event {
+        Opened,  // a file was opened
+        Closed,  // the open file was closed
+        Ended,   // the sound played to its end (delivered on the GUI thread)
+    };
+    using Listener = std::function<void(Event)>;
+
+    WaveDevice();
+    ~WaveDevice();
+    WaveDevice(const WaveDevice&) = delete;
+    WaveDevice& operator=(const WaveDevice&) = delete;
+
+    // Closes what is open, then reads, validates and decodes the file. Needs
+    // no sound output. Throws DeviceError (code and text as the last error).
+    void Open(const std::string& fileName);
+    // Closes the file and the output; a failure only sets the error code.
+    // With nothing open it does nothing.
+    void Close();
+    // Starts playing from the current position, from the start when the
+    // position is at the end, and returns at once. With nothing open it throws
+    // DeviceError "MCI ﾃﾞﾊﾞｲｽがありません"; a failure to reach the sound output
+    // only sets the error code.
+    void Play();
+    // Stops at once and keeps the position. With nothing open it throws like Play.
+    void Stop();
+
+    bool IsOpen() const;
+    bool IsPlaying() const;
+    // The file open, or the file the last Open tried.
+    const std::string& FileName() const { return fileName_; }
+    // Decoded sound length and play position, in bytes of the sound's format.
+    std::size_t Length() const;
+    std::size_t Position() const;
+
+    int ErrorCode() const { return errorCode_; }
+    const std::string& ErrorText() const { return errorText_; }
+
+    // Listeners run on the GUI thread.
+    int Subscribe(Listener listener);
+    void Unsubscribe(int id);
+
+private:
+    struct Sound;
+
+    static void FillOutput(void* device, uint8_t* stream, int length);
+    void SetError(int code);
+    [[noreturn]] void Fail(int code);
+    void Notify(Event event);
+    void Halt();
+    bool StartOutput();
+    void StopOutput();
+    void ReleaseAudio();
+    void DeliverEnd(unsigned generation);
+
+    std::string fileName_;
+    std::unique_ptr<Sound> sound_;
+    uint32_t output_ = 0;        // SDL audio device id while the output is open
+    bool audioStarted_ = false;  // SDL's audio subsystem is ours while a file is open
+    int errorCode_ = wave_error::None;
+    std::string errorText_;
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+
+    // Shared with SDL's audio thread.
+    mutable std::mutex mutex_;
+    std::size_t position_ = 0;
+    bool running_ = false;      // samples are flowing from the sound
+    unsigned generation_ = 0;   // bumped by every command, so a late end notice is dropped
+};
+
+// The program's one wave device.
+WaveDevice& TheWaveDevice();
+
+}  // namespace platform

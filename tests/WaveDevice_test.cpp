@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/WaveDevice.h"
+#include "support/WaveFiles.h"
+
+using platform::DeviceError;
+using platform::WaveDevice;
+namespace wave_error = platform::wave_error;
+
+namespace {
+
+// Runs the event loop until the condition holds; the limit only keeps a broken
+// build from hanging, it is not a measure of speed.
+bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Lets SDL's thread and the event loop run for a while.
+void Idle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+class WaveDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        subscription = device.Subscribe([this](WaveDevice::Event event) { events.push_back(event); });
+    }
+    void TearDown() override { device.Unsubscribe(subscription); }
+
+    int Count(WaveDevice::Event wanted) const
+    {
+        int n = 0;
+        for (auto event : events) n += event == wanted;
+        return n;
+    }
+
+    testsupport::WaveFolder folder;
+    WaveDevice device;
+    std::vector<WaveDevice::Event> events;
+    int subscription = 0;
+};
+
+}  // namespace
+
+TEST_F(WaveDeviceTest, OpensAValidFileWithoutTouchingTheOutput)
+{
+    const std::string path = folder.WriteWave("chime.wav", 250);
+    device.Open(path);
+    EXPECT_TRUE(device.IsOpen());
+    EXPECT_FALSE(device.IsPlaying());
+    EXPECT_EQ(device.FileName(), path);
+    EXPECT_EQ(device.ErrorCode(), 0);
+    EXPECT_EQ(device.Length(), 250u * 8 * 2);  // 8000 Hz, 16 bits, mono
+    EXPECT_EQ(device.Position(), 0u);
+    EXPECT_EQ(events, std::vector{WaveDevice::Event::Opened});
+
+    device.Close();
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.ErrorCode(), 0);
+    EXPECT_EQ(events.back(), WaveDevice::Event::Closed);
+}
+
+TEST_F(WaveDeviceTest, FormatsSdlDecodes)
+{
+    const struct { int rate, bits, channels; } formats[] = {{8000, 8, 1}, {22050, 16, 2}, {44100, 16, 1}};
+    for (const auto& f : formats) {
+        device.Open(folder.WriteWave("f.wav", 100, f.rate, f.bits, f.channels));
+        EXPECT_EQ(device.Length(), static_cast<size_t>(f.rate / 10 * f.bits / 8 * f.channels)) << f.rate << "/" << f.bits;
+    }
+}
+
+TEST_F(WaveDeviceTest, RefusedFilesCarryCodeAndText)
+{
+    std::vector<uint8_t> header = testsupport::WaveBytes(100);
+    std::vector<uint8_t> shortHeader(header.begin(), header.begin() + 20);
+    std::vector<uint8_t> noData(header.begin(), header.begin() + 36);
+    std::vector<uint8_t> notPcm = header;
+    notPcm[20] = 0x55;  // MPEG, which SDL does not decode
+    const struct { std::string name; std::string path; int code; } cases[] = {
+        {"missing", folder.Path("nowhere.wav"), wave_error::FileNotFound},
+        {"empty name", "", wave_error::FileNotFound},
+        {"text", folder.WriteText("readme.wav", "これは音ではありません\n"), wave_error::InvalidFile},
+        {"zero bytes", folder.WriteBytes("zero.wav", {}), wave_error::InvalidFile},
+        {"header cut", folder.WriteBytes("cut.wav", shortHeader), wave_error::InvalidFile},
+        {"no data chunk", folder.WriteBytes("nodata.wav", noData), wave_error::InvalidFile},
+        {"not PCM", folder.WriteBytes("mpeg.wav", notPcm), wave_error::InvalidFile},
+        {"folder", folder.Path(""), wave_error::FileRead},
+    };
+    for (const auto& c : cases) {
+        try {
+            device.Open(c.path);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const DeviceError& error) {
+            EXPECT_EQ(error.code(), c.code) << c.name;
+            EXPECT_EQ(error.what(), platform::WaveErrorText(c.code)) << c.name;
+        }
+        EXPECT_EQ(device.ErrorCode(), c.code) << c.name;
+        EXPECT_EQ(device.ErrorText(), platform::WaveErrorText(c.code)) << c.name;
+        EXPECT_EQ(device.FileName(), c.path) << c.name;
+        EXPECT_FALSE(device.IsOpen()) << c.name;
+    }
+    EXPECT_EQ(platform::WaveErrorText(wave_error::FileNotFound),
+              "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。");
+    EXPECT_EQ(platform::WaveErrorText(wave_error::InvalidFile), "指定したファイルは Wave ファイルではないか、再生できない形式です。");
+}
+
+TEST_F(WaveDeviceTest, DataShorterThanItsHeaderSaysDoesNotCrash)
+{
+    std::vector<uint8_t> bytes = testsupport::WaveBytes(500);
+    bytes.resize(44 + 101);  // the header promises 8000 bytes of samples; an odd byte ends it
+    try {
+        device.Open(folder.WriteBytes("truncated.wav", bytes));
+    } catch (const DeviceError& error) {
+        EXPECT_EQ(error.code(), wave_error::InvalidFile);
+        return;
+    }
+    EXPECT_LE(device.Length(), 101u);
+    device.Play();
+    EXPECT_TRUE(RunUntil([&] { return Count(WaveDevice::Event::Ended) == 1; }));
+}
+
+TEST_F(WaveDeviceTest, SilentFileEndsAtOnce)
+{
+    device.Open(folder.WriteWave("silent.wav", 0));
+    EXPECT_EQ(device.Length(), 0u);
+    device.Play();
+    EXPECT_TRUE(RunUntil([&] { return Count(WaveDevice::Event::Ended) == 1; }));
+    EXPECT_FALSE(device.IsPlaying());
+}
+
+TEST_F(WaveDeviceTest, FailedOpenLeavesNothingOpen)
+{
+    device.Open(folder.WriteWave("a.wav", 100));
+    EXPECT_THROW(device.Open(folder.Path("missing.wav")), DeviceError);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(events, (std::vector{WaveDevice::Event::Opened, WaveDevice::Event::Closed}));
+}
+
+TEST_F(WaveDeviceTest, CommandsOnANeverOpenedDeviceRaise)
+{
+    for (auto command : {&WaveDevice::Play, &WaveDevice::Stop}) {
+        try {
+            (device.*command)();
+            ADD_FAILURE() << "no error";
+        } catch (const DeviceError& error) {
+            EXPECT_STREQ(error.what(), "MCI ﾃﾞﾊﾞｲｽがありません");
+            EXPECT_EQ(error.code(), wave_error::NoDevice);
+        }
+    }
+    device.Close();  // nothing open: nothing happens
+    EXPECT_EQ(device.ErrorCode(), 0);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(WaveDeviceTest, StopKeepsThePositionAndPlayGoesOnFromThere)
+{
+    device.Open(folder.WriteWave("long.wav", 3000));
+    device.Play();
+    EXPECT_TRUE(device.IsPlaying());
+    ASSERT_TRUE(RunUntil([&] { return device.Position() > 0; }));
+    device.Stop();
+    EXPECT_FALSE(device.IsPlaying());
+    const size_t stoppedAt = device.Position();
+    EXPECT_LT(stoppedAt, device.Length());
+    Idle(300);
+    EXPECT_EQ(device.Position(), stoppedAt);
+
+    device.Play();
+    EXPECT_GE(device.Position(), stoppedAt);
+    ASSERT_TRUE(RunUntil([&] { return device.Position() > stoppedAt; }));
+    device.Stop();
+    EXPECT_EQ(Count(WaveDevice::Event::Ended), 0);
+}
+
+TEST_F(WaveDeviceTest, EndIsNotifiedOnTheEventLoopAndPlayRewinds)
+{
+    device.Open(folder.WriteWave("short.wav", 600));
+    device.Play();
+    ASSERT_TRUE(RunUntil([&] { return Count(WaveDevice::Event::Ended) == 1; }));
+    EXPECT_FALSE(device.IsPlaying());
+    EXPECT_EQ(device.Position(), device.Length());
+
+    device.Play();  // from the end: starts again from the beginning
+    EXPECT_TRUE(device.IsPlaying());
+    device.Stop();
+    EXPECT_LT(device.Position(), device.Length());
+    device.Play();
+    ASSERT_TRUE(RunUntil([&] { return Count(WaveDevice::Event::Ended) == 2; }));
+}
+
+TEST_F(WaveDeviceTest, StoppedOrClosedSoundSendsNoEndNotice)
+{
+    device.Open(folder.WriteWave("blip.wav", 20));
+    device.Play();
+    QThread::msleep(100);  // SDL's thread may reach the end before Stop
+    device.Stop();
+    Idle(300);
+    EXPECT_EQ(Count(WaveDevice::Event::Ended), 0);
+
+    device.Play();
+    QThread::msleep(100);
+    device.Close();
+    Idle(300);
+    EXPECT_EQ(Count(WaveDevice::Event::Ended), 0);
+    EXPECT_FALSE(device.IsPlaying());
+}
+
+TEST_F(WaveDeviceTest, PlayWhilePlayingGoesOn)
+{
+    device.Open(folder.WriteWave("long.wav", 3000));
+    device.Play();
+    ASSERT_TRUE(RunUntil([&] { return device.Position() > 0; }));
+    const size_t reached = device.Position();
+    device.Play();
+    EXPECT_GE(device.Position(), reached);
+    device.Close();
+}
+
+namespace {
+
+// Sets an environment variable for one test and puts it back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (hadOld_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+}  // namespace
+
+TEST_F(WaveDeviceTest, WithoutSoundOutputFileOpensAndPlayOnlySetsTheCode)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    device.Open(folder.WriteWave("chime.wav", 200));
+    EXPECT_TRUE(device.IsOpen());
+    EXPECT_NO_THROW(device.Play());
+    EXPECT_EQ(device.ErrorCode(), wave_error::DriverNotLoaded);
+    EXPECT_EQ(device.ErrorText(), platform::WaveErrorText(wave_error::DriverNotLoaded));
+    EXPECT_FALSE(device.IsPlaying());
+    EXPECT_NO_THROW(device.Stop());
+    EXPECT_EQ(device.ErrorCode(), 0);
+    device.Close();
+}
+
+TEST_F(WaveDeviceTest, DiskDriverReceivesTheSamplesOnlyWhilePlaying)
+{
+    const std::string out = folder.Path("out.raw");
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", out);
+    device.Open(folder.WriteWave("chime.wav", 300));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));  // opening alone writes nothing
+    device.Play();
+    ASSERT_EQ(device.ErrorCode(), 0);
+    ASSERT_TRUE(RunUntil([&] { return Count(WaveDevice::Event::Ended) == 1; }));
+    const qint64 written = QFileInfo(QString::fromStdString(out)).size();
+    EXPECT_GE(written, static_cast<qint64>(device.Length()));
+    Idle(300);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(out)).size(), written);  // the output closed at the end
+    device.Close();
+}
+
+TEST(TheWaveDevice, IsOneObjectForTheWholeProgram)
+{
+    EXPECT_EQ(&platform::TheWaveDevice(), &platform::TheWaveDevice());
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
+}
