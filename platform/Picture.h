@@ -1,0 +1,79 @@
+#pragma once
+// An off-screen picture: a width, a height, RGB32 pixels and a canvas that
+// paints them. It stands in for the bitmap the clock's pictures derive from.
+
+#include <cstdint>
+
+#include <QColor>
+#include <QImage>
+#include <QPen>
+
+#include "Canvas.h"
+
+namespace platform {
+
+QColor ToQColor(Color color);
+Color FromQRgb(QRgb rgb);
+
+// Paints a QImage with QPainter. Pixel (x, y) is the unit square whose centre
+// is (x + 0.5, y + 0.5); lines and outlines run through pixel centres, and a box
+// from (x1, y1) to (x2, y2) covers the columns x1 .. x2 - 1 and rows y1 .. y2 - 1.
+class ImageCanvas final : public Canvas {
+public:
+    explicit ImageCanvas(QImage& image);
+
+    void SetPenColor(Color color) override;
+    void SetPenWidth(int32_t width) override;
+    void SetBrushColor(Color color) override;
+    void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+    void Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+    void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+             int32_t startX, int32_t startY, int32_t endX, int32_t endY) override;
+    void MoveTo(int32_t x, int32_t y) override;
+    void LineTo(int32_t x, int32_t y) override;
+
+private:
+    QImage& image_;
+    QPen pen_;
+    QColor brush_;
+    int32_t penX_ = 0;
+    int32_t penY_ = 0;
+};
+
+class Picture {
+public:
+    Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    // A new size gives a picture of that many columns and rows, all white;
+    // setting the current size again keeps the pixels. Negative sizes count as 0.
+    void SetWidth(int32_t width);
+    void SetHeight(int32_t height);
+
+    // Where the picture's drawing goes: its own image canvas, or the canvas
+    // attached in its place (a recorder, for tests and traces).
+    platform::Canvas& Canvas() { return attached_ ? *attached_ : canvas_; }
+    platform::Canvas& OwnCanvas() { return canvas_; }
+    void AttachCanvas(platform::Canvas* canvas) { attached_ = canvas; }
+
+    // Copies the whole source onto the whole picture, stretching (nearest
+    // pixel) when the sizes differ; equal sizes make it one plain copy.
+    void CopyFrom(const Picture& source);
+
+    // The pixels; a null image while the picture has no pixels.
+    const QImage& Image() const { return image_; }
+
+private:
+    void Resize(int32_t width, int32_t height);
+
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    QImage image_;
+    platform::ImageCanvas canvas_;
+    platform::Canvas* attached_ = nullptr;
+};
+
+}  // namespace platform
