@@ -1,8 +1,13 @@
 #pragma once
 // The configuration record and its registry store.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/Registry.h"
 
 namespace platform {
 using Color = uint32_t;  // 0x00BBGGRR
@@ -31,3 +36,82 @@ struct TConfig {
 // The program-wide record; all zero (black head, no second hand, interval 0)
 // until the store loads it.
 extern TConfig Config;
+
+// The settings of a first run: second hand on, blue head, back to move mode
+// after a resize, a tick every 1000 ms, alarm off at 0:00, no texts.
+TConfig DefaultConfig();
+
+// ---------------------------------------------------------------- "Config" block
+//
+// The record as the registry keeps it, 36 bytes, little-endian:
+//   0 SecondHand   1 Ticks      2-3 fill     4-7 HeadColor
+//   8 AutoMode     9 MoveEyes   10 SmoothMove 11 fill    12-15 Interval
+//  16 AlarmOn     17-19 fill   20-23 AlarmHour 24-27 AlarmMinute
+//  28-31 WaveName slot         32-35 AlarmMes slot
+// A Boolean is written as 1 or 0 and read as true when nonzero; fill bytes are
+// written as 0 and ignored. The texts live in values of their own: a slot only
+// says whether its text is set (1) or empty (0) and is never read back.
+
+constexpr std::size_t ConfigBlockSize = 36;
+using TConfigBlock = std::array<uint8_t, ConfigBlockSize>;
+
+TConfigBlock EncodeConfig(const TConfig& config);
+
+// The fields of bytes 0 to 27 from the block; the texts are taken from `texts`.
+TConfig DecodeConfig(const TConfigBlock& block, const TConfig& texts = {});
+
+// A stored value of `size` bytes (at most 36) over `current`: the bytes replace
+// those of `current`'s block at the same offsets, so a field the value covers
+// only in part keeps its other bytes and a field beyond it keeps its value.
+TConfig ApplyConfigBytes(const TConfig& current, const uint8_t* bytes, std::size_t size);
+
+// ---------------------------------------------------------------- the store
+
+// The clock window's outer bounds in screen pixels, which the store reads when
+// it saves and sets, one at a time, when it loads. No clamping to the screen:
+// a window partly off the left or top edge has a negative position.
+class TWindowBounds {
+public:
+    virtual ~TWindowBounds() = default;
+    virtual int32_t Left() const = 0;
+    virtual int32_t Top() const = 0;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual void SetLeft(int32_t left) = 0;
+    virtual void SetTop(int32_t top) = 0;
+    virtual void SetWidth(int32_t width) = 0;
+    virtual void SetHeight(int32_t height) = 0;
+};
+
+// Keeps Config and the clock window's place and size in the key
+// HKEY_CURRENT_USER\Software\Ruvo\Tockabelle: "PosX", "PosY", "Width",
+// "Height" (REG_DWORD), "Version" (REG_SZ "1042", first run only), "Config"
+// (REG_BINARY, the block above), "WaveName" and "AlarmMes" (REG_SZ). Every
+// operation opens the key and closes it again before it returns, errors
+// included. Registry errors leave the operation and reach the caller.
+class TVobiRegistry {
+public:
+    explicit TVobiRegistry(TWindowBounds& window);
+    TVobiRegistry(TWindowBounds& window, std::shared_ptr<platform::RegistryBackend> backend);
+
+    // Sets the window's top, left, height and width and then Config, in that
+    // order, each as soon as it is read; a failing value stops the load there.
+    // A key that cannot be opened for full access runs CreateConfig first.
+    void ReadConfig();
+    // Stores top, left, height, width, Config, WaveName and AlarmMes, in that
+    // order; creates the key again when it has gone away since start-up.
+    void WriteConfig();
+    // First run: creates the key, tells the user and stores the defaults
+    // (Config becomes DefaultConfig()). When the key cannot be created the user
+    // is told and platform::ProgramExit is thrown.
+    void CreateConfig();
+
+private:
+    void ReadConfigBlock();
+    std::string ReadText(const std::string& name);
+
+    TWindowBounds& window_;
+    platform::Registry registry_;
+};
+
+extern TVobiRegistry* VobiRegistry;
