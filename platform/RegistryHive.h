@@ -14,8 +14,8 @@
 // hex: (binary) and hex(N): for any other type number, which is kept as it
 // is. hex(1): is a text in UTF-16LE, as the editor writes texts that do not fit
 // between quotes (this hive does so for texts with control characters such as
-// line breaks or tabs). Lines ending
-// in '\' continue a hex list; ';' starts a comment line. The file is UTF-8.
+// line breaks or tabs). Lines ending in '\' continue a hex list; ';' starts a
+// comment line. The file is UTF-8.
 //
 // The file is read afresh by every operation and every change replaces it as a
 // whole: a temporary file beside it is written, flushed to disk and renamed over
