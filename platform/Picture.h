@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPen>
 
 #include "Canvas.h"
 
@@ -15,9 +14,10 @@ namespace platform {
 QColor ToQColor(Color color);
 Color FromQRgb(QRgb rgb);
 
-// Paints a QImage with QPainter. Pixel (x, y) is the unit square whose centre
-// is (x + 0.5, y + 0.5); lines and outlines run through pixel centres, and a box
-// from (x1, y1) to (x2, y2) covers the columns x1 .. x2 - 1 and rows y1 .. y2 - 1.
+// Paints a QImage, antialiased. Pixel (x, y) is the unit square whose centre
+// is (x + 0.5, y + 0.5); lines and outlines run through pixel centres, and a
+// box from (x1, y1) to (x2, y2) puts its outline through the centres of the
+// columns x1 and x2 - 1 and the rows y1 and y2 - 1.
 class ImageCanvas final : public Canvas {
 public:
     explicit ImageCanvas(QImage& image);
@@ -34,8 +34,9 @@ public:
 
 private:
     QImage& image_;
-    QPen pen_;
-    QColor brush_;
+    QRgb pen_ = qRgb(0, 0, 0);
+    int32_t penWidth_ = 1;
+    QRgb brush_ = qRgb(255, 255, 255);
     int32_t penX_ = 0;
     int32_t penY_ = 0;
 };
@@ -46,8 +47,10 @@ public:
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    int32_t Width() const { return width_; }
-    int32_t Height() const { return height_; }
+    // A picture without pixels (a zero width or height) reads back as 0 x 0;
+    // the sizes set are kept, so that setting a width and then a height works.
+    int32_t Width() const { return image_.isNull() ? 0 : width_; }
+    int32_t Height() const { return image_.isNull() ? 0 : height_; }
     // A new size gives a picture of that many columns and rows, all white;
     // setting the current size again keeps the pixels. Negative sizes count as 0.
     void SetWidth(int32_t width);

@@ -128,7 +128,10 @@ Options ParseArguments(int argc, char** argv)
         else if (name == "--ticks") ok = ParseSwitch(*value, options.config.Ticks);
         else if (name == "--smooth") ok = ParseSwitch(*value, options.config.SmoothMove);
         else if (name == "--move-eyes") ok = ParseSwitch(*value, options.config.MoveEyes);
-        else if (name == "--output") ok = !value->empty(), options.output = std::string(*value);
+        else if (name == "--output") {
+            ok = !value->empty();
+            options.output = std::string(*value);
+        }
         if (!ok) throw UsageError{"bad value '" + std::string(*value) + "' for " + std::string(name)};
     }
     return options;
