@@ -1,0 +1,351 @@
+#include "VobiControlForm.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "app/Vobi.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Errors.h"
+#include "platform/IntText.h"
+#include "platform/MessageDialogs.h"
+#include "platform/WaveDevice.h"
+#include "settings/SpinEdit.h"
+#include "settings/WavePlayerControl.h"
+#include "ui_VobiControlForm.h"
+
+QPointer<TControlForm> ControlForm;
+
+namespace {
+
+// The number in an edit; a text that is no number leaves with its control
+// focused, so the user can mend it.
+int32_t ConvertText(QWidget* control, const QString& text)
+{
+    try {
+        return platform::StrToInt(text.toStdString());
+    } catch (const platform::ConversionError&) {
+        control->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+// A label tied to no control still shows its accelerator underlined.
+void UnderlineAccelerator(QLabel* label)
+{
+    QString text = label->text().toHtmlEscaped();
+    const qsizetype mark = text.indexOf(QStringLiteral("&amp;"));
+    if (mark < 0 || mark + 5 >= text.size()) return;
+    text.replace(mark, 6, QStringLiteral("<u>") + text.at(mark + 5) + QStringLiteral("</u>"));
+    label->setTextFormat(Qt::RichText);
+    label->setText(text);
+}
+
+}  // namespace
+
+TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TControlForm>())
+{
+    ui_->setupUi(this);
+    MovementGroup = ui_->MovementGroup;
+    AutoModeCheck = ui_->AutoModeCheck;
+    IntervalEdit = ui_->IntervalEdit;
+    IntervalLabel = ui_->IntervalLabel;
+    OKButton = ui_->OKButton;
+    CancelButton = ui_->CancelButton;
+    AlarmGroup = ui_->AlarmGroup;
+    AlarmCheck = ui_->AlarmCheck;
+    AlarmLabel = ui_->AlarmLabel;
+    AlarmWaveLabel = ui_->AlarmWaveLabel;
+    WaveNameEdit = ui_->WaveNameEdit;
+    FileFindButton = ui_->FileFindButton;
+    StatusBar = ui_->StatusBar;
+    LooksGroup = ui_->LooksGroup;
+    WavePlayer = ui_->WavePlayer;
+    TestPlayLabel = ui_->TestPlayLabel;
+    SecondHandCheck = ui_->SecondHandCheck;
+    HourLabel = ui_->HourLabel;
+    MinuteLabel = ui_->MinuteLabel;
+    AlarmMesLabel = ui_->AlarmMesLabel;
+    AlarmMesEdit = ui_->AlarmMesEdit;
+    AlarmHourEdit = ui_->AlarmHourEdit;
+    AlarmMinuteEdit = ui_->AlarmMinuteEdit;
+    TicksCheck = ui_->TicksCheck;
+    ColorButton = ui_->ColorButton;
+    SmoothMoveCheck = ui_->SmoothMoveCheck;
+    EyeCheck = ui_->EyeCheck;
+    DefaultButton = ui_->DefaultButton;
+
+    // A fixed dialog frame with a caption but no close box and no system menu,
+    // always at the same place on the screen.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(384, 414);
+    move(645, 32);
+    QFont dialogFont = font();
+    dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    dialogFont.setPixelSize(12);
+    setFont(dialogFont);
+    UnderlineAccelerator(IntervalLabel);
+    StatusBar->setSizeGripEnabled(false);
+    OKButton->setDefault(true);
+    OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル（*.*）(*)")};
+    WavePlayer->setColoredButtons(WavePlayerControl::PlayButton | WavePlayerControl::StopButton);
+    // The player's two buttons take the player's place in the Tab order.
+    setTabOrder(FileFindButton, WavePlayer->playButton());
+    setTabOrder(WavePlayer->playButton(), WavePlayer->stopButton());
+    setTabOrder(WavePlayer->stopButton(), AlarmMesEdit);
+
+    const auto onClick = [this](QAbstractButton* button, Handler handler) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { platform::Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(OKButton, &TControlForm::OKButtonClick);
+    onClick(CancelButton, &TControlForm::CancelButtonClick);
+    onClick(ColorButton, &TControlForm::ColorButtonClick);
+    onClick(FileFindButton, &TControlForm::FileFindButtonClick);
+    onClick(DefaultButton, &TControlForm::DefaultButtonClick);
+    // Also a state set by the program reports the click.
+    connect(AlarmCheck, &QCheckBox::toggled, this, [this] { platform::Guarded([this] { AlarmCheckClick(); }); });
+
+    mouseMoveHandlers_ = {
+        {SecondHandCheck, &TControlForm::SecondHandCheckMouseMove},
+        {TicksCheck, &TControlForm::TicksCheckMouseMove},
+        {ColorButton, &TControlForm::ColorButtonMouseMove},
+        {EyeCheck, &TControlForm::EyeCheckMouseMove},
+        {SmoothMoveCheck, &TControlForm::SmoothMoveCheckMouseMove},
+        {IntervalLabel, &TControlForm::IntervalLabelMouseMove},
+        {IntervalEdit, &TControlForm::IntervalLabelMouseMove},
+        {AutoModeCheck, &TControlForm::AutoModeCheckMouseMove},
+        {AlarmGroup, &TControlForm::AlarmGroupMouseMove},
+        {AlarmCheck, &TControlForm::AlarmCheckMouseMove},
+        {AlarmLabel, &TControlForm::AlarmLabelMouseMove},
+        {HourLabel, &TControlForm::AlarmLabelMouseMove},
+        {MinuteLabel, &TControlForm::AlarmLabelMouseMove},
+        {AlarmHourEdit, &TControlForm::AlarmLabelMouseMove},
+        {AlarmMinuteEdit, &TControlForm::AlarmLabelMouseMove},
+        {AlarmWaveLabel, &TControlForm::AlarmWaveLabelMouseMove},
+        {WaveNameEdit, &TControlForm::AlarmWaveLabelMouseMove},
+        {FileFindButton, &TControlForm::FileFindButtonMouseMove},
+        {TestPlayLabel, &TControlForm::TestPlayLabelMouseMove},
+        {AlarmMesLabel, &TControlForm::AlarmMesLabelMouseMove},
+        {AlarmMesEdit, &TControlForm::AlarmMesLabelMouseMove},
+        {OKButton, &TControlForm::OKButtonMouseMove},
+        {CancelButton, &TControlForm::CancelButtonMouseMove},
+        {DefaultButton, &TControlForm::DefaultButtonMouseMove},
+        {LooksGroup, nullptr},
+        {MovementGroup, nullptr},
+        {StatusBar, nullptr},
+        {WavePlayer, nullptr},
+    };
+    // Every widget reports pointer movement, so that the one under the pointer
+    // is known even when it is disabled or has no hint.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+    }
+
+    AutoModeCheck->setFocus();
+}
+
+TControlForm::~TControlForm() = default;
+
+void TControlForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) platform::Guarded([this] { FormShow(); });
+}
+
+void TControlForm::keyPressEvent(QKeyEvent* event)
+{
+    // Only OK and Cancel close the dialog.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TControlForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // Qt hands a movement a disabled or uninterested widget leaves on to
+        // its parents; only the widget under the pointer decides the hint.
+        const QPoint inDialog = static_cast<QMouseEvent*>(event)->scenePosition().toPoint();
+        if (widget->window() == this && childAt(inDialog) == widget)
+            platform::Guarded([this, widget] { MouseMovedOver(widget); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The movement goes to the component under the pointer, or, while that is
+// disabled, to the nearest enabled component around it.
+void TControlForm::MouseMovedOver(QWidget* widget)
+{
+    const auto componentOf = [this](QWidget* w) {
+        while (w && w != this && !mouseMoveHandlers_.contains(w)) w = w->parentWidget();
+        return w;
+    };
+    QWidget* component = componentOf(widget);
+    while (component && component != this && !component->isEnabled()) component = componentOf(component->parentWidget());
+    if (!component || component == this) return;
+    if (const Handler handler = mouseMoveHandlers_.at(component)) (this->*handler)();
+}
+
+void TControlForm::PopConfig()
+{
+    SecondHandCheck->setChecked(Config.SecondHand);
+    TicksCheck->setChecked(Config.Ticks);
+    ChosenColor = Config.HeadColor;
+    AutoModeCheck->setChecked(Config.AutoMode);
+    EyeCheck->setChecked(Config.MoveEyes);
+    SmoothMoveCheck->setChecked(Config.SmoothMove);
+    IntervalEdit->setText(QString::fromStdString(platform::IntToStr(Config.Interval)));
+    AlarmCheck->setChecked(Config.AlarmOn);
+    if (AlarmCheck->isChecked()) AlarmEnable();
+    else AlarmDisable();
+    // Through the text: a stored hour or minute outside the range shows unchanged.
+    AlarmHourEdit->setText(QString::fromStdString(platform::IntToStr(Config.AlarmHour)));
+    AlarmMinuteEdit->setText(QString::fromStdString(platform::IntToStr(Config.AlarmMinute)));
+    WaveNameEdit->setText(QString::fromStdString(Config.WaveName));
+    if (!Config.WaveName.empty() && !WaveOpened) OpenWave(WaveNameEdit->text().toStdString());
+    AlarmMesEdit->setText(QString::fromStdString(Config.AlarmMes));
+}
+
+void TControlForm::PushConfig()
+{
+    const int32_t interval = ConvertText(IntervalEdit, IntervalEdit->text());
+    if (interval < 0) {
+        IntervalEdit->setFocus(Qt::OtherFocusReason);
+        throw platform::RangeError("更新間隔 " + platform::IntToStr(interval) + " は 0 から 2147483647 の範囲にありません");
+    }
+    const int32_t hour = ConvertText(AlarmHourEdit, AlarmHourEdit->text());
+    const int32_t minute = ConvertText(AlarmMinuteEdit, AlarmMinuteEdit->text());
+
+    Config.SecondHand = SecondHandCheck->isChecked();
+    Config.Ticks = TicksCheck->isChecked();
+    Config.HeadColor = ChosenColor;
+    Config.AutoMode = AutoModeCheck->isChecked();
+    Config.MoveEyes = EyeCheck->isChecked();
+    Config.SmoothMove = SmoothMoveCheck->isChecked();
+    Config.Interval = interval;
+    Config.AlarmOn = AlarmCheck->isChecked();
+    Config.AlarmHour = hour;
+    Config.AlarmMinute = minute;
+    Config.WaveName = WaveNameEdit->text().toStdString();
+    Config.AlarmMes = AlarmMesEdit->text().toStdString();
+}
+
+void TControlForm::SetAlarmControls(bool enabled)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{AlarmLabel, AlarmHourEdit, HourLabel, AlarmMinuteEdit, MinuteLabel,
+                                                            AlarmWaveLabel, WaveNameEdit, FileFindButton, TestPlayLabel, WavePlayer})
+        control->setEnabled(enabled);
+    WavePlayer->setColoredButtons(enabled ? WavePlayerControl::PlayButton | WavePlayerControl::StopButton
+                                          : WavePlayerControl::Buttons(WavePlayerControl::NoButton));
+    AlarmMesLabel->setEnabled(enabled);
+    AlarmMesEdit->setEnabled(enabled);
+}
+
+void TControlForm::AlarmEnable() { SetAlarmControls(true); }
+
+void TControlForm::AlarmDisable() { SetAlarmControls(false); }
+
+void TControlForm::OpenWave(const std::string& name)
+{
+    platform::WaveDevice& device = platform::TheWaveDevice();
+    const std::string previous = WaveOpened ? device.FileName() : std::string();
+    try {
+        device.Open(name);
+        WaveOpened = true;
+        return;
+    } catch (const std::exception&) {
+        // The one failure the dialog answers itself; opening first closed
+        // whatever was open.
+        WaveOpened = false;
+        platform::ShowMessage(platform::MessageKind::Error,
+                              device.ErrorText() + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(device.ErrorCode()) + ")");
+    }
+    if (previous.empty()) return;
+    // A failure here leaves to the error report, with nothing open.
+    device.Open(previous);
+    WaveOpened = true;
+}
+
+void TControlForm::CloseWave()
+{
+    if (!WaveOpened) return;
+    platform::TheWaveDevice().Close();
+    WaveOpened = false;
+}
+
+void TControlForm::FormShow() { PopConfig(); }
+
+void TControlForm::OKButtonClick()
+{
+    PushConfig();
+    accept();
+}
+
+void TControlForm::CancelButtonClick() { reject(); }
+
+void TControlForm::ColorButtonClick()
+{
+    ColorDialog1.Execute(this);
+    ChosenColor = ColorDialog1.Color;
+}
+
+void TControlForm::AlarmCheckClick()
+{
+    if (AlarmCheck->isChecked()) AlarmEnable();
+    else AlarmDisable();
+}
+
+void TControlForm::FileFindButtonClick()
+{
+    OpenDialog1.Execute(this);
+    WaveNameEdit->setText(QString::fromStdString(OpenDialog1.FileName));
+    OpenWave(WaveNameEdit->text().toStdString());
+}
+
+void TControlForm::DefaultButtonClick()
+{
+    SecondHandCheck->setChecked(true);
+    TicksCheck->setChecked(false);
+    ChosenColor = 0x00FF0000;
+    EyeCheck->setChecked(false);
+    AutoModeCheck->setChecked(true);
+    SmoothMoveCheck->setChecked(false);
+    IntervalEdit->setText(QStringLiteral("1000"));
+    AlarmCheck->setChecked(false);
+    AlarmDisable();
+    AlarmHourEdit->setText(QStringLiteral("0"));
+    AlarmMinuteEdit->setText(QStringLiteral("0"));
+    WaveNameEdit->clear();
+    AlarmMesEdit->clear();
+}
+
+void TControlForm::Hint(const char* text) { StatusBar->showMessage(QString::fromUtf8(text)); }
+
+void TControlForm::SecondHandCheckMouseMove() { Hint("秒針の表示／非表示を切り替えます。"); }
+void TControlForm::TicksCheckMouseMove() { Hint("12時から3時間毎の位置に目盛りを付けます。"); }
+void TControlForm::ColorButtonMouseMove() { Hint("頭の色を変えます。"); }
+void TControlForm::EyeCheckMouseMove() { Hint("マウスカーソルにあわせて目玉を動かします(未サポート)"); }
+void TControlForm::SmoothMoveCheckMouseMove() { Hint("長針と短針を毎秒毎／1分毎に動かします。"); }
+void TControlForm::IntervalLabelMouseMove() { Hint("小さくすると更新間隔が短く、大きくすると長くなります。"); }
+void TControlForm::AutoModeCheckMouseMove() { Hint("サイズ変更の後、自動的に移動モードに復帰するようにします。"); }
+void TControlForm::AlarmGroupMouseMove() { Hint("アラームを設定できます。"); }
+void TControlForm::AlarmCheckMouseMove() { Hint("アラームを鳴らす／鳴らさないを切り替えます。"); }
+void TControlForm::AlarmLabelMouseMove() { Hint("アラーム時刻を24時間制で設定して下さい。"); }
+void TControlForm::AlarmWaveLabelMouseMove() { Hint("Waveファイルを鳴らしたいときは、ここに設定して下さい。"); }
+void TControlForm::FileFindButtonMouseMove() { Hint("ファイル一覧からWaveファイルを選択します。"); }
+void TControlForm::TestPlayLabelMouseMove() { Hint("設定したWaveファイルをテスト演奏します。"); }
+void TControlForm::AlarmMesLabelMouseMove() { Hint("表示したいメッセージがあれば、設定して下さい。"); }
+void TControlForm::OKButtonMouseMove() { Hint("設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。"); }
+void TControlForm::CancelButtonMouseMove() { Hint("設定の変更をキャンセルして、このウィンドウを閉じます。"); }
+void TControlForm::DefaultButtonMouseMove() { Hint("初期設定の通りに戻します。"); }

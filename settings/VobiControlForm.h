@@ -1,0 +1,137 @@
+#pragma once
+// The settings dialog TControlForm: edits the record Config in memory, with a
+// hint line for the control under the mouse, the head colour and wave file
+// choosers and a player for test-playing the alarm's wave.
+//
+// The wave itself lives on the program-wide wave device, not in the dialog:
+// the alarm plays it and the program end closes it (CloseWave) whether or not
+// a dialog exists. The clock window's Settings command creates a dialog for
+// every run, runs it with exec() and releases it with deleteLater().
+
+#include <QDialog>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "config/VobiControlRegistry.h"
+#include "settings/Choosers.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class SpinEdit;
+class WavePlayerControl;
+
+namespace Ui {
+class TControlForm;
+}
+
+class TControlForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TControlForm(QWidget* parent = nullptr);
+    ~TControlForm() override;
+
+    // The components of the layout.
+    QGroupBox* MovementGroup;
+    QCheckBox* AutoModeCheck;
+    QLineEdit* IntervalEdit;
+    QLabel* IntervalLabel;
+    QPushButton* OKButton;
+    QPushButton* CancelButton;
+    QGroupBox* AlarmGroup;
+    QCheckBox* AlarmCheck;
+    QLabel* AlarmLabel;
+    QLabel* AlarmWaveLabel;
+    QLineEdit* WaveNameEdit;
+    QPushButton* FileFindButton;
+    QStatusBar* StatusBar;
+    QGroupBox* LooksGroup;
+    FileChooser OpenDialog1;
+    WavePlayerControl* WavePlayer;
+    QLabel* TestPlayLabel;
+    QCheckBox* SecondHandCheck;
+    QLabel* HourLabel;
+    QLabel* MinuteLabel;
+    QLabel* AlarmMesLabel;
+    QLineEdit* AlarmMesEdit;
+    SpinEdit* AlarmHourEdit;
+    SpinEdit* AlarmMinuteEdit;
+    QCheckBox* TicksCheck;
+    QPushButton* ColorButton;
+    ColorChooser ColorDialog1;
+    QCheckBox* SmoothMoveCheck;
+    QCheckBox* EyeCheck;
+    QPushButton* DefaultButton;
+
+    // The head colour being edited; no control shows it.
+    TColor ChosenColor = 0;
+
+    // Config into the controls.
+    void PopConfig();
+    // The controls into Config. The three numbers are converted first, so a
+    // text that is no number, or a negative interval, stores nothing: the
+    // error leaves with the offending control focused.
+    void PushConfig();
+    void AlarmEnable();
+    void AlarmDisable();
+    // Opens the file on the wave device; on failure shows the device's error
+    // and brings back the file that was open before.
+    void OpenWave(const std::string& name);
+    // Closes the open wave, if any. Needs no dialog: the program end calls it.
+    static void CloseWave();
+
+    // Event handlers, bound in the constructor.
+    void FormShow();
+    void OKButtonClick();
+    void CancelButtonClick();
+    void ColorButtonClick();
+    void AlarmCheckClick();
+    void FileFindButtonClick();
+    void DefaultButtonClick();
+
+    // Hint handlers: each puts its text into the status line.
+    void SecondHandCheckMouseMove();
+    void TicksCheckMouseMove();
+    void ColorButtonMouseMove();
+    void EyeCheckMouseMove();
+    void SmoothMoveCheckMouseMove();
+    void IntervalLabelMouseMove();
+    void AutoModeCheckMouseMove();
+    void AlarmGroupMouseMove();
+    void AlarmCheckMouseMove();
+    void AlarmLabelMouseMove();
+    void AlarmWaveLabelMouseMove();
+    void FileFindButtonMouseMove();
+    void TestPlayLabelMouseMove();
+    void AlarmMesLabelMouseMove();
+    void OKButtonMouseMove();
+    void CancelButtonMouseMove();
+    void DefaultButtonMouseMove();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using Handler = void (TControlForm::*)();
+
+    void SetAlarmControls(bool enabled);
+    void Hint(const char* text);
+    void MouseMovedOver(QWidget* widget);
+
+    std::unique_ptr<Ui::TControlForm> ui_;
+    // Every component that can receive the mouse, with its hint handler (or none).
+    std::map<const QWidget*, Handler> mouseMoveHandlers_;
+};
+
+// The dialog of the latest Settings command; empty before the first and
+// once that dialog has been released.
+extern QPointer<TControlForm> ControlForm;

@@ -1,0 +1,801 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolButton>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/Vobi.h"
+#include "config/VobiControlRegistry.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Errors.h"
+#include "platform/MessageDialogs.h"
+#include "platform/WaveDevice.h"
+#include "settings/SpinEdit.h"
+#include "settings/VobiControlForm.h"
+#include "settings/WavePlayerControl.h"
+#include "support/WaveFiles.h"
+
+using platform::MessageKind;
+
+namespace {
+
+constexpr TColor Blue = 0x00FF0000;
+
+// The record as the registry store creates it on the first run.
+TConfig Defaults()
+{
+    TConfig c;
+    c.SecondHand = true;
+    c.Ticks = false;
+    c.HeadColor = Blue;
+    c.AutoMode = true;
+    c.MoveEyes = false;
+    c.SmoothMove = false;
+    c.Interval = 1000;
+    c.AlarmOn = false;
+    c.AlarmHour = 0;
+    c.AlarmMinute = 0;
+    return c;
+}
+
+bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct Shown {
+    MessageKind kind;
+    std::string text;
+};
+
+class ControlFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) { shown.push_back({kind, text}); });
+        platform::TheWaveDevice().Close();
+        WaveOpened = false;
+        Config = Defaults();
+        form = std::make_unique<TControlForm>();
+        form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
+            colorsOffered.push_back(offered);
+            return colorAnswer;
+        };
+        form->OpenDialog1.Run = [this](const std::string& offered, const QStringList& filters, QWidget*) {
+            namesOffered.push_back(offered);
+            filtersOffered = filters;
+            return fileAnswer;
+        };
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        TControlForm::CloseWave();
+        platform::TheWaveDevice().Close();
+        platform::SetMessagePresenter({});
+    }
+
+    // Shows the dialog as the Settings command does, without a modal loop.
+    void Show()
+    {
+        form->show();
+        QCoreApplication::processEvents();
+    }
+
+    // A movement of the pointer over the middle of a widget (or a point in
+    // it), delivered as the window system does: to the widget under it.
+    void MoveOver(QWidget* widget, std::optional<QPoint> at = std::nullopt)
+    {
+        const QPoint inDialog = widget->mapTo(form.get(), at.value_or(widget->rect().center()));
+        QWidget* receiver = form->childAt(inDialog);
+        if (!receiver) receiver = form.get();
+        QMouseEvent move(QEvent::MouseMove, receiver->mapFrom(form.get(), inDialog), inDialog, form->mapToGlobal(inDialog),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &move);
+    }
+
+    static void Press(QWidget* widget, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        QApplication::sendEvent(widget, &press);
+    }
+
+    std::string Status() const { return form->StatusBar->currentMessage().toStdString(); }
+
+    testsupport::WaveFolder folder;
+    std::unique_ptr<TControlForm> form;
+    std::vector<Shown> shown;
+    std::vector<TColor> colorsOffered;
+    std::optional<TColor> colorAnswer;
+    std::vector<std::string> namesOffered;
+    QStringList filtersOffered;
+    std::optional<std::string> fileAnswer;
+};
+
+}  // namespace
+
+TEST_F(ControlFormTest, WindowAsLaidOut)
+{
+    EXPECT_EQ(form->objectName(), "ControlForm");
+    EXPECT_EQ(form->windowTitle(), "Tockabellの設定");
+    EXPECT_EQ(form->size(), QSize(384, 414));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->pos(), QPoint(645, 32));
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(form->OKButton->isDefault());
+    EXPECT_FALSE(form->StatusBar->isSizeGripEnabled());
+    EXPECT_EQ(form->font().pixelSize(), 12);
+    const QString family = QFontInfo(form->font()).family();
+    EXPECT_TRUE(family == "ＭＳ Ｐゴシック" || family == "IPAPGothic" || family == "IPAGothic") << family.toStdString();
+    EXPECT_EQ(form->OpenDialog1.FileName, "");
+    EXPECT_EQ(form->ColorDialog1.Color, Blue);
+}
+
+TEST_F(ControlFormTest, ControlsAsLaidOut)
+{
+    const struct {
+        QWidget* control;
+        QWidget* parent;
+        QRect geometry;
+        const char* caption;
+        bool enabled;
+    } table[] = {
+        {form->LooksGroup, form.get(), {8, 8, 145, 137}, "外観", true},
+        {form->MovementGroup, form.get(), {160, 8, 217, 137}, "動作", true},
+        {form->AlarmGroup, form.get(), {8, 152, 369, 193}, "アラーム", true},
+        {form->DefaultButton, form.get(), {8, 360, 129, 25}, "デフォルトに戻す(&D)", true},
+        {form->OKButton, form.get(), {184, 360, 89, 25}, "OK", true},
+        {form->CancelButton, form.get(), {280, 360, 89, 25}, "キャンセル", true},
+        {form->StatusBar, form.get(), {0, 395, 384, 19}, "", true},
+        {form->SecondHandCheck, form->LooksGroup, {16, 24, 97, 17}, "秒針を表示(&H)", true},
+        {form->TicksCheck, form->LooksGroup, {16, 48, 121, 17}, "目盛りを付ける(&T)", true},
+        {form->ColorButton, form->LooksGroup, {16, 96, 97, 25}, "色の設定(&C)", true},
+        {form->EyeCheck, form->MovementGroup, {16, 24, 121, 17}, "目玉を動かす(&E)", false},
+        {form->SmoothMoveCheck, form->MovementGroup, {16, 48, 129, 17}, "滑らかに動かす(&S)", true},
+        {form->AutoModeCheck, form->MovementGroup, {16, 72, 193, 17}, "サイズ変更後、移動モードに(&M)", true},
+        {form->IntervalEdit, form->MovementGroup, {16, 96, 57, 20}, "1000", true},
+        {form->IntervalLabel, form->MovementGroup, {80, 104, 92, 12}, "ミリ秒毎に更新(<u>R</u>)", true},
+        {form->AlarmCheck, form->AlarmGroup, {16, 24, 129, 17}, "アラームを鳴らす(&A)", true},
+        {form->AlarmLabel, form->AlarmGroup, {24, 56, 114, 12}, "設定時刻（24時間制）：", true},
+        {form->AlarmHourEdit, form->AlarmGroup, {144, 48, 49, 21}, "0", true},
+        {form->HourLabel, form->AlarmGroup, {200, 56, 12, 12}, "時", true},
+        {form->AlarmMinuteEdit, form->AlarmGroup, {216, 48, 49, 21}, "0", true},
+        {form->MinuteLabel, form->AlarmGroup, {272, 56, 12, 12}, "分", true},
+        {form->AlarmWaveLabel, form->AlarmGroup, {48, 80, 86, 12}, "Waveファイル名：", true},
+        {form->WaveNameEdit, form->AlarmGroup, {144, 76, 209, 20}, "", true},
+        {form->FileFindButton, form->AlarmGroup, {144, 104, 65, 25}, "参照(&V)", true},
+        {form->TestPlayLabel, form->AlarmGroup, {224, 112, 54, 12}, "テスト再生", true},
+        {form->WavePlayer, form->AlarmGroup, {288, 104, 57, 25}, "", true},
+        {form->AlarmMesLabel, form->AlarmGroup, {56, 152, 82, 12}, "表示メッセージ：", true},
+        {form->AlarmMesEdit, form->AlarmGroup, {144, 144, 209, 20}, "", true},
+    };
+    for (const auto& row : table) {
+        const std::string name = row.control->objectName().toStdString();
+        EXPECT_EQ(row.control->parentWidget(), row.parent) << name;
+        EXPECT_EQ(row.control->geometry(), row.geometry) << name;
+        EXPECT_EQ(row.control->isEnabled(), row.enabled) << name;
+        QString caption;
+        if (auto* box = qobject_cast<QGroupBox*>(row.control)) caption = box->title();
+        else if (auto* button = qobject_cast<QAbstractButton*>(row.control)) caption = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(row.control)) caption = label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(row.control)) caption = edit->text();
+        else if (auto* spin = qobject_cast<SpinEdit*>(row.control)) caption = spin->text();
+        EXPECT_EQ(caption.toStdString(), row.caption) << name;
+    }
+    EXPECT_TRUE(form->AutoModeCheck->isChecked());
+    EXPECT_EQ(form->AlarmHourEdit->maxValue(), 23);
+    EXPECT_EQ(form->AlarmMinuteEdit->maxValue(), 59);
+    EXPECT_EQ(form->IntervalLabel->buddy(), nullptr);
+}
+
+TEST_F(ControlFormTest, TabVisitsTheControlsInLayoutOrder)
+{
+    Config.AlarmOn = true;
+    Config.WaveName = folder.WriteWave("chime.wav", 100);
+    Show();
+    EXPECT_EQ(form->focusWidget(), form->AutoModeCheck);
+
+    std::vector<QWidget*> visited;
+    QWidget* widget = form->AutoModeCheck;
+    do {
+        // What Tab stops at (a compound control is reached through its focus proxy).
+        if (widget->isEnabled() && widget->isVisibleTo(form.get()) && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            visited.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != form->AutoModeCheck);
+
+    const std::vector<QWidget*> expected = {
+        form->AutoModeCheck, form->IntervalEdit, form->SmoothMoveCheck, form->OKButton, form->CancelButton,
+        form->AlarmCheck, form->WaveNameEdit, form->FileFindButton, form->WavePlayer->playButton(),
+        form->AlarmMesEdit, form->AlarmHourEdit->lineEdit(), form->AlarmMinuteEdit->lineEdit(),
+        form->SecondHandCheck, form->TicksCheck, form->ColorButton, form->DefaultButton,
+    };
+    ASSERT_EQ(visited.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(visited[i], expected[i]) << i << ": " << visited[i]->objectName().toStdString();
+}
+
+// ---- Record and controls ----
+
+TEST_F(ControlFormTest, PopConfigFillsEveryControlAndPushConfigTakesItBack)
+{
+    const std::string wave = folder.WriteWave("chime.wav", 100);
+    TConfig a;
+    a.SecondHand = true, a.Ticks = true, a.HeadColor = 0x00123456, a.AutoMode = false, a.MoveEyes = true;
+    a.SmoothMove = true, a.Interval = 250, a.AlarmOn = true, a.AlarmHour = 7, a.AlarmMinute = 30;
+    a.WaveName = wave, a.AlarmMes = " 起きて下さい ";
+    TConfig b;
+    b.SecondHand = false, b.Ticks = false, b.HeadColor = 0x000000FF, b.AutoMode = true, b.MoveEyes = false;
+    b.SmoothMove = false, b.Interval = 0, b.AlarmOn = false, b.AlarmHour = 99, b.AlarmMinute = -5;
+    b.WaveName = "", b.AlarmMes = "";
+
+    for (const TConfig& record : {a, b}) {
+        Config = record;
+        form->PopConfig();
+        EXPECT_EQ(form->SecondHandCheck->isChecked(), record.SecondHand);
+        EXPECT_EQ(form->TicksCheck->isChecked(), record.Ticks);
+        EXPECT_EQ(form->ChosenColor, record.HeadColor);
+        EXPECT_EQ(form->AutoModeCheck->isChecked(), record.AutoMode);
+        EXPECT_EQ(form->EyeCheck->isChecked(), record.MoveEyes);
+        EXPECT_EQ(form->SmoothMoveCheck->isChecked(), record.SmoothMove);
+        EXPECT_EQ(form->IntervalEdit->text().toStdString(), std::to_string(record.Interval));
+        EXPECT_EQ(form->AlarmCheck->isChecked(), record.AlarmOn);
+        // Out-of-range values show unchanged.
+        EXPECT_EQ(form->AlarmHourEdit->text().toStdString(), std::to_string(record.AlarmHour));
+        EXPECT_EQ(form->AlarmMinuteEdit->text().toStdString(), std::to_string(record.AlarmMinute));
+        EXPECT_EQ(form->WaveNameEdit->text().toStdString(), record.WaveName);
+        EXPECT_EQ(form->AlarmMesEdit->text().toStdString(), record.AlarmMes);
+        EXPECT_EQ(form->AlarmHourEdit->isEnabled(), record.AlarmOn);
+
+        Config = TConfig{};
+        form->PushConfig();
+        EXPECT_EQ(Config, record);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ControlFormTest, CancelLeavesTheRecordUnchanged)
+{
+    Config.AlarmMes = "そのまま";
+    const TConfig before = Config;
+    Show();
+    form->SecondHandCheck->setChecked(false);
+    form->TicksCheck->setChecked(true);
+    form->IntervalEdit->setText("abc");
+    form->AlarmCheck->setChecked(true);
+    form->AlarmHourEdit->setText("12");
+    form->AlarmMesEdit->setText("変えた");
+    colorAnswer = 0x0000FF00;
+    form->ColorButton->click();
+    form->CancelButton->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Config, before);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ControlFormTest, DefaultsButtonFillsTheControlsAndOnlyOkStoresThem)
+{
+    const std::string wave = folder.WriteWave("chime.wav", 100);
+    TConfig custom;
+    custom.Ticks = true, custom.HeadColor = 0x0000FF00, custom.MoveEyes = true, custom.SmoothMove = true;
+    custom.Interval = 50, custom.AlarmOn = true, custom.AlarmHour = 6, custom.AlarmMinute = 15;
+    custom.WaveName = wave, custom.AlarmMes = "朝";
+
+    for (const bool confirm : {false, true}) {
+        Config = custom;
+        form = std::make_unique<TControlForm>();
+        Show();
+        ASSERT_TRUE(WaveOpened);
+        form->DefaultButton->click();
+        EXPECT_FALSE(form->AlarmHourEdit->isEnabled());
+        EXPECT_EQ(form->WaveNameEdit->text(), "");
+        (confirm ? form->OKButton : form->CancelButton)->click();
+        EXPECT_EQ(Config, confirm ? Defaults() : custom) << confirm;
+        // The open wave is none of the defaults' business.
+        EXPECT_TRUE(WaveOpened);
+        EXPECT_EQ(platform::TheWaveDevice().FileName(), wave);
+    }
+}
+
+TEST_F(ControlFormTest, ColorDialogStartsAtBlueAndCancelGivesWhatItOffered)
+{
+    Config.HeadColor = 0x00000000;
+    Show();
+    EXPECT_EQ(form->ChosenColor, 0x00000000u);
+
+    form->ColorButton->click();  // cancelled
+    EXPECT_EQ(form->ChosenColor, Blue);
+    colorAnswer = 0x0000FFFF;
+    form->ColorButton->click();  // confirmed
+    EXPECT_EQ(form->ChosenColor, 0x0000FFFFu);
+    colorAnswer.reset();
+    form->ColorButton->click();  // cancelled: the confirmed choice again
+    EXPECT_EQ(form->ChosenColor, 0x0000FFFFu);
+    EXPECT_EQ(colorsOffered, (std::vector<TColor>{Blue, Blue, 0x0000FFFF}));
+
+    form->OKButton->click();
+    EXPECT_EQ(Config.HeadColor, 0x0000FFFFu);
+
+    // The next dialog starts at blue again.
+    form = std::make_unique<TControlForm>();
+    form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
+        colorsOffered.push_back(offered);
+        return std::optional<TColor>();
+    };
+    form->ColorButtonClick();
+    EXPECT_EQ(colorsOffered.back(), Blue);
+}
+
+// ---- Hints ----
+
+TEST_F(ControlFormTest, HintsFollowThePointer)
+{
+    Config.AlarmOn = true;
+    Config.WaveName = folder.WriteWave("chime.wav", 100);
+    Show();
+    ASSERT_EQ(Status(), "");
+    const struct {
+        QWidget* control;
+        const char* hint;
+    } table[] = {
+        {form->SecondHandCheck, "秒針の表示／非表示を切り替えます。"},
+        {form->TicksCheck, "12時から3時間毎の位置に目盛りを付けます。"},
+        {form->ColorButton, "頭の色を変えます。"},
+        {form->SmoothMoveCheck, "長針と短針を毎秒毎／1分毎に動かします。"},
+        {form->IntervalLabel, "小さくすると更新間隔が短く、大きくすると長くなります。"},
+        {form->AutoModeCheck, "サイズ変更の後、自動的に移動モードに復帰するようにします。"},
+        {form->AlarmCheck, "アラームを鳴らす／鳴らさないを切り替えます。"},
+        {form->IntervalEdit, "小さくすると更新間隔が短く、大きくすると長くなります。"},
+        {form->AlarmLabel, "アラーム時刻を24時間制で設定して下さい。"},
+        {form->AlarmGroup, "アラームを設定できます。"},
+        {form->HourLabel, "アラーム時刻を24時間制で設定して下さい。"},
+        {form->AlarmGroup, "アラームを設定できます。"},
+        {form->MinuteLabel, "アラーム時刻を24時間制で設定して下さい。"},
+        {form->AlarmWaveLabel, "Waveファイルを鳴らしたいときは、ここに設定して下さい。"},
+        {form->AlarmHourEdit, "アラーム時刻を24時間制で設定して下さい。"},
+        {form->WaveNameEdit, "Waveファイルを鳴らしたいときは、ここに設定して下さい。"},
+        {form->AlarmMinuteEdit->upButton(), "アラーム時刻を24時間制で設定して下さい。"},
+        {form->FileFindButton, "ファイル一覧からWaveファイルを選択します。"},
+        {form->TestPlayLabel, "設定したWaveファイルをテスト演奏します。"},
+        {form->AlarmMesLabel, "表示したいメッセージがあれば、設定して下さい。"},
+        {form->AlarmMesEdit, "表示したいメッセージがあれば、設定して下さい。"},
+        {form->OKButton, "設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。"},
+        {form->CancelButton, "設定の変更をキャンセルして、このウィンドウを閉じます。"},
+        {form->DefaultButton, "初期設定の通りに戻します。"},
+    };
+    for (const auto& row : table) {
+        MoveOver(row.control);
+        EXPECT_EQ(Status(), row.hint) << row.control->objectName().toStdString();
+    }
+
+    // Nothing clears the line: these places keep the last hint.
+    const std::string last = Status();
+    for (QWidget* quiet : std::initializer_list<QWidget*>{form->LooksGroup, form->MovementGroup, form->StatusBar,
+                                                          form->WavePlayer->playButton(), form->WavePlayer->stopButton(),
+                                                          form->EyeCheck, form.get()}) {
+        MoveOver(quiet, quiet == form.get() ? std::optional(QPoint(380, 150)) : std::nullopt);
+        EXPECT_EQ(Status(), last) << quiet->objectName().toStdString();
+    }
+}
+
+TEST_F(ControlFormTest, DisabledAlarmControlsShowTheAlarmGroupsHint)
+{
+    Show();  // the alarm is off
+    for (QWidget* control : std::initializer_list<QWidget*>{form->AlarmLabel, form->AlarmHourEdit, form->HourLabel,
+                                                            form->AlarmMinuteEdit->downButton(), form->AlarmWaveLabel,
+                                                            form->WaveNameEdit, form->FileFindButton, form->TestPlayLabel,
+                                                            form->WavePlayer, form->AlarmMesLabel, form->AlarmMesEdit}) {
+        form->StatusBar->clearMessage();
+        MoveOver(control);
+        EXPECT_EQ(Status(), "アラームを設定できます。") << control->objectName().toStdString();
+    }
+    MoveOver(form->AlarmCheck);
+    EXPECT_EQ(Status(), "アラームを鳴らす／鳴らさないを切り替えます。");
+    // EyeCheck is disabled and its group has no hint.
+    MoveOver(form->EyeCheck);
+    EXPECT_EQ(Status(), "アラームを鳴らす／鳴らさないを切り替えます。");
+}
+
+// ---- Alarm controls ----
+
+TEST_F(ControlFormTest, AlarmEnableAndDisableSwitchEveryAlarmControlButTheCheck)
+{
+    const std::vector<QWidget*> alarmControls = {form->AlarmLabel, form->AlarmHourEdit, form->HourLabel,
+                                                 form->AlarmMinuteEdit, form->MinuteLabel, form->AlarmWaveLabel,
+                                                 form->WaveNameEdit, form->FileFindButton, form->TestPlayLabel,
+                                                 form->WavePlayer, form->AlarmMesLabel, form->AlarmMesEdit};
+    const auto both = WavePlayerControl::PlayButton | WavePlayerControl::StopButton;
+    const struct {
+        void (TControlForm::*operation)();
+        bool enabled;
+        WavePlayerControl::Buttons colored;
+    } steps[] = {
+        {&TControlForm::AlarmDisable, false, WavePlayerControl::NoButton},
+        {&TControlForm::AlarmEnable, true, both},
+        {&TControlForm::AlarmDisable, false, WavePlayerControl::NoButton},
+    };
+    for (const auto& step : steps) {
+        (form.get()->*step.operation)();
+        for (QWidget* control : alarmControls) EXPECT_EQ(control->isEnabled(), step.enabled) << control->objectName().toStdString();
+        EXPECT_EQ(form->WavePlayer->coloredButtons(), step.colored);
+        EXPECT_TRUE(form->AlarmCheck->isEnabled());
+        EXPECT_TRUE(form->AlarmGroup->isEnabled());
+    }
+    // The check box drives them, also when the program sets it.
+    form->AlarmCheck->setChecked(true);
+    EXPECT_TRUE(form->AlarmMesEdit->isEnabled());
+    form->AlarmCheck->setChecked(false);
+    EXPECT_FALSE(form->AlarmMesEdit->isEnabled());
+}
+
+// ---- Wave ----
+
+TEST_F(ControlFormTest, WaveOpenedFollowsTheDevice)
+{
+    const std::string first = folder.WriteWave("first.wav", 100);
+    const std::string second = folder.WriteWave("second.wav", 100);
+    const std::string missing = folder.Path("missing.wav");
+    platform::WaveDevice& device = platform::TheWaveDevice();
+
+    form->OpenWave(first);
+    EXPECT_TRUE(WaveOpened);
+    EXPECT_EQ(device.FileName(), first);
+    form->OpenWave(second);
+    EXPECT_TRUE(WaveOpened);
+    EXPECT_EQ(device.FileName(), second);
+
+    // Fails with a file open before: that file is open again.
+    form->OpenWave(missing);
+    EXPECT_TRUE(WaveOpened);
+    EXPECT_TRUE(device.IsOpen());
+    EXPECT_EQ(device.FileName(), second);
+    EXPECT_EQ(shown.size(), 1u);
+
+    TControlForm::CloseWave();
+    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(device.IsOpen());
+
+    // Fails with nothing open before.
+    form->OpenWave(missing);
+    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(shown.size(), 2u);
+
+    // The file open before cannot be opened again either: that error leaves
+    // to the error report, with nothing open.
+    form->OpenWave(first);
+    QFile::remove(QString::fromStdString(first));
+    EXPECT_THROW(form->OpenWave(missing), platform::DeviceError);
+    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.FileName(), first);
+}
+
+TEST_F(ControlFormTest, RefusedFileShowsTheDevicesTextAndCode)
+{
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {folder.Path("missing.wav"),
+         "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)"},
+        {folder.WriteText("notes.wav", "ただの文章"),
+         "指定したファイルは Wave ファイルではないか、再生できない形式です。\r\n(ｴﾗｰｺｰﾄﾞ:296)"},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        form->OpenWave(c.path);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, MessageKind::Error);
+        EXPECT_EQ(shown[0].text, c.text);
+    }
+}
+
+TEST_F(ControlFormTest, CloseWaveNeedsNoDialogAndLeavesAWaveItDidNotOpen)
+{
+    platform::WaveDevice& device = platform::TheWaveDevice();
+    form->OpenWave(folder.WriteWave("chime.wav", 100));
+    form.reset();  // the dialog is gone; the wave stays for the alarm
+    EXPECT_TRUE(device.IsOpen());
+    TControlForm::CloseWave();
+    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(device.IsOpen());
+
+    device.Open(folder.WriteWave("other.wav", 100));
+    TControlForm::CloseWave();  // WaveOpened is false: nothing is touched
+    EXPECT_TRUE(device.IsOpen());
+}
+
+TEST_F(ControlFormTest, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
+{
+    platform::WaveDevice& device = platform::TheWaveDevice();
+    const std::string stored = folder.WriteWave("stored.wav", 100);
+    Config.WaveName = stored;
+    Show();
+    EXPECT_TRUE(WaveOpened);
+    EXPECT_EQ(device.FileName(), stored);
+    form->CancelButton->click();
+
+    const std::string chosen = folder.WriteWave("chosen.wav", 100);
+    form->OpenWave(chosen);
+    form = std::make_unique<TControlForm>();
+    Show();
+    EXPECT_EQ(device.FileName(), chosen);  // not opened again
+    EXPECT_EQ(form->WaveNameEdit->text().toStdString(), stored);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ControlFormTest, StoredWaveThatFailsShowsTheBoxAsTheDialogOpens)
+{
+    Config.AlarmOn = true;
+    Config.WaveName = folder.Path("gone.wav");
+    Show();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(WaveOpened);
+    EXPECT_EQ(form->WaveNameEdit->text().toStdString(), Config.WaveName);
+    EXPECT_FALSE(form->WavePlayer->playButton()->isEnabled());
+    EXPECT_FALSE(form->WavePlayer->stopButton()->isEnabled());
+}
+
+TEST_F(ControlFormTest, BrowseOffersTheLastNameAndOpensWhatItGives)
+{
+    Config.AlarmOn = true;
+    Show();
+    form->FileFindButton->click();  // cancelled in a new dialog: the empty name is opened
+    EXPECT_EQ(namesOffered, std::vector<std::string>{""});
+    EXPECT_EQ(filtersOffered, (QStringList{"Waveファイル(*.wav)", "全てのファイル（*.*）(*)"}));
+    EXPECT_EQ(form->WaveNameEdit->text(), "");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.ends_with("(ｴﾗｰｺｰﾄﾞ:275)")) << shown[0].text;
+
+    const std::string chosen = folder.WriteWave("chosen.wav", 100);
+    fileAnswer = chosen;
+    form->FileFindButton->click();
+    EXPECT_TRUE(WaveOpened);
+    EXPECT_EQ(form->WaveNameEdit->text().toStdString(), chosen);
+    fileAnswer.reset();
+    form->WaveNameEdit->setText("typed.wav");  // typing opens nothing
+    form->FileFindButton->click();             // cancelled: the confirmed name again
+    EXPECT_EQ(namesOffered.back(), chosen);
+    EXPECT_EQ(form->WaveNameEdit->text().toStdString(), chosen);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(ControlFormTest, PlayerButtonsFollowTheDevice)
+{
+    Config.AlarmOn = true;
+    Show();
+    QToolButton* play = form->WavePlayer->playButton();
+    QToolButton* stop = form->WavePlayer->stopButton();
+    const auto available = [&] { return std::pair(play->isEnabled(), stop->isEnabled()); };
+    using State = std::pair<bool, bool>;
+    EXPECT_EQ(available(), State(false, false));  // nothing open
+
+    form->OpenWave(folder.WriteWave("long.wav", 3000));
+    EXPECT_EQ(available(), State(true, false));
+    play->click();
+    EXPECT_TRUE(platform::TheWaveDevice().IsPlaying());
+    EXPECT_EQ(available(), State(false, true));
+    stop->click();
+    EXPECT_FALSE(platform::TheWaveDevice().IsPlaying());
+    EXPECT_EQ(available(), State(true, false));
+
+    form->OpenWave(folder.WriteWave("short.wav", 300));
+    play->click();
+    ASSERT_TRUE(RunUntil([&] { return available() == State(true, false); }));  // the end
+
+    // The alarm's Play leaves the buttons until the sound ends.
+    platform::TheWaveDevice().Play();
+    EXPECT_EQ(available(), State(true, false));
+    ASSERT_TRUE(RunUntil([&] { return !platform::TheWaveDevice().IsPlaying(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(available(), State(true, false));
+
+    TControlForm::CloseWave();
+    EXPECT_EQ(available(), State(false, false));
+}
+
+TEST_F(ControlFormTest, SoundEndingAfterTheDialogIsGoneReachesNoDialog)
+{
+    form->OpenWave(folder.WriteWave("short.wav", 300));
+    form->WavePlayer->playButton()->click();
+    form.reset();
+    bool ended = false;
+    const int id = platform::TheWaveDevice().Subscribe([&](platform::WaveDevice::Event e) {
+        ended = ended || e == platform::WaveDevice::Event::Ended;
+    });
+    EXPECT_TRUE(RunUntil([&] { return ended; }));
+    platform::TheWaveDevice().Unsubscribe(id);
+    EXPECT_TRUE(WaveOpened);  // still there for the alarm
+}
+
+// ---- OK ----
+
+TEST_F(ControlFormTest, IntervalForms)
+{
+    const struct {
+        const char* text;
+        std::optional<int32_t> stored;  // nothing: refused
+    } cases[] = {
+        {"  250", 250}, {"+250", 250}, {"$3E8", 1000}, {"0", 0},
+        {"$3E8 ", std::nullopt}, {"1.5", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt},
+        {"abc", std::nullopt}, {"-5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Config = Defaults();
+        form = std::make_unique<TControlForm>();
+        Show();
+        form->SecondHandCheck->setChecked(false);
+        form->IntervalEdit->setText(c.text);
+        shown.clear();
+        form->OKButton->click();
+        if (c.stored) {
+            EXPECT_TRUE(shown.empty()) << c.text;
+            EXPECT_FALSE(form->isVisible()) << c.text;
+            EXPECT_EQ(Config.Interval, *c.stored) << c.text;
+            EXPECT_FALSE(Config.SecondHand) << c.text;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << c.text;
+            EXPECT_EQ(shown[0].kind, MessageKind::Error);
+            EXPECT_TRUE(form->isVisible()) << c.text;
+            EXPECT_EQ(form->focusWidget(), form->IntervalEdit) << c.text;
+            EXPECT_EQ(Config, Defaults()) << c.text;  // not even the second hand
+        }
+    }
+}
+
+TEST_F(ControlFormTest, RefusedAlarmTimeStoresNothingAndFocusesItsBox)
+{
+    const struct {
+        const char* hour;
+        const char* minute;
+        bool hourFails;
+    } cases[] = {{"+", "0", true}, {"1.5", "0", true}, {"7", "-", false}, {"7", "0.5", false}};
+    for (const auto& c : cases) {
+        Config = Defaults();
+        form = std::make_unique<TControlForm>();
+        Show();
+        form->IntervalEdit->setText("500");
+        form->AlarmCheck->setChecked(true);
+        form->AlarmHourEdit->setText(c.hour);
+        form->AlarmMinuteEdit->setText(c.minute);
+        shown.clear();
+        form->OKButton->click();
+        EXPECT_EQ(shown.size(), 1u) << c.hour << ":" << c.minute;
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Config, Defaults());
+        EXPECT_EQ(form->focusWidget(), (c.hourFails ? form->AlarmHourEdit : form->AlarmMinuteEdit)->lineEdit());
+        EXPECT_EQ(form->IntervalEdit->text(), "500");  // the other edits stay
+    }
+}
+
+TEST_F(ControlFormTest, EnterActsAsOkAndCorrectsTheAlarmTimeFirst)
+{
+    Config.AlarmOn = true;
+    Show();
+    form->AlarmHourEdit->setText("99");
+    form->AlarmHourEdit->lineEdit()->setFocus();
+    Press(form->AlarmHourEdit->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Config.AlarmHour, 23);
+
+    for (const char* name : {"IntervalEdit", "SecondHandCheck", "WaveNameEdit"}) {
+        form = std::make_unique<TControlForm>();
+        Show();
+        QWidget* control = form->findChild<QWidget*>(name);
+        control->setFocus();
+        Press(control, Qt::Key_Return);
+        EXPECT_FALSE(form->isVisible()) << name;
+        EXPECT_EQ(form->result(), QDialog::Accepted) << name;
+    }
+}
+
+TEST_F(ControlFormTest, EscapeDoesNotClose)
+{
+    Show();
+    form->IntervalEdit->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form->IntervalEdit, &escape);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(ControlFormTest, ControlFormEmptiesWhenTheDialogIsReleased)
+{
+    ControlForm = new TControlForm;
+    ControlForm->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ControlForm.isNull());
+}
+
+// ---- Spin edit ----
+
+TEST(SpinEdit, StepsWithinTheRangeAndCorrectsOnlyNumbers)
+{
+    SpinEdit spin;
+    spin.setMinValue(0);
+    spin.setMaxValue(23);
+    const struct {
+        const char* text;
+        int steps;
+        const char* stepped;
+        const char* corrected;
+    } cases[] = {
+        {"5", 1, "6", "5"},        {"23", 1, "23", "23"},   {"0", -1, "0", "0"},     {"99", -1, "23", "23"},
+        {"-7", 1, "0", "0"},       {"abc", 1, "1", "abc"},  {"", -1, "0", ""},       {" 7", 1, "8", " 7"},
+        {"$10", 1, "17", "$10"},   {"1.5", 1, "1", "1.5"},  {"+", 1, "1", "+"},
+    };
+    for (const auto& c : cases) {
+        spin.setText(c.text);
+        spin.stepBy(c.steps);
+        EXPECT_EQ(spin.text(), c.stepped) << c.text;
+        spin.setText(c.text);
+        spin.correct();
+        EXPECT_EQ(spin.text(), c.corrected) << c.text;
+    }
+}
+
+TEST(SpinEdit, KeysAndArrowsStepAndOnlyNumberCharactersAreTyped)
+{
+    QWidget window;
+    auto* spin = new SpinEdit(&window);
+    spin->setMaxValue(59);
+    window.show();
+    spin->setText("58");
+    const auto key = [&](int code, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(spin->lineEdit(), &press);
+    };
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(spin->text(), "59");
+    spin->downButton()->click();
+    EXPECT_EQ(spin->text(), "58");
+    spin->upButton()->click();
+    EXPECT_EQ(spin->text(), "59");
+
+    spin->setText("");
+    for (const char* typed : {"1", "a", "-", "+", "x", ".", "2", " "}) key(0, QString::fromLatin1(typed));
+    EXPECT_EQ(spin->text(), "1-+.2");
+}
+
+TEST(SpinEdit, LeavingTheBoxCorrects)
+{
+    QWidget window;
+    auto* spin = new SpinEdit(&window);
+    spin->setMaxValue(23);
+    auto* other = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (const auto& [text, left] : {std::pair{"99", "23"}, std::pair{"-3", "0"}, std::pair{"abc", "abc"}}) {
+        spin->setText(text);
+        spin->setFocus(Qt::TabFocusReason);
+        other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(spin->text(), left) << text;
+    }
+}
