@@ -120,6 +120,23 @@ private:
     double length_ = 0, ux_ = 0, uy_ = 0, invUx_ = 0, invUy_ = 0;
 };
 
+// The nearest integers above and below v, held within [lo, hi]. Plain
+// truncation after clamping: std::ceil and std::floor cost more than all the
+// rest of a row.
+inline int CeilWithin(double v, int lo, int hi)
+{
+    v = std::clamp(v, double(lo), double(hi));
+    const int i = int(v);
+    return i + (i < v);
+}
+
+inline int FloorWithin(double v, int lo, int hi)
+{
+    v = std::clamp(v, double(lo), double(hi));
+    const int i = int(v);
+    return i - (i > v);
+}
+
 inline void Blend(QRgb& pixel, QRgb colour, uint32_t alpha)  // alpha 0..256
 {
     const uint32_t rb = ((colour & 0xFF00FF) * alpha + (pixel & 0xFF00FF) * (256 - alpha)) >> 8;
@@ -141,12 +158,12 @@ void Cover(QImage& image, QRgb colour, double top, double bottom, Outer outer, I
     const int width = image.width();
     uchar* const bits = image.bits();  // detaches once, not once a row
     const qsizetype stride = image.bytesPerLine();
-    const int firstRow = std::max(0, int(std::ceil(top - 0.5)));
-    const int lastRow = std::min(image.height() - 1, int(std::floor(bottom - 0.5)));
+    const int firstRow = CeilWithin(top - 0.5, 0, image.height());
+    const int lastRow = FloorWithin(bottom - 0.5, -1, image.height() - 1);
     // Pixel columns whose centres lie in the interval, within the picture.
     auto columns = [width](const Interval& span, int& first, int& last) {
-        first = std::max(0, int(std::ceil(span.left - 0.5)));
-        last = std::min(width - 1, int(std::floor(span.right - 0.5)));
+        first = CeilWithin(span.left - 0.5, 0, width);
+        last = FloorWithin(span.right - 0.5, -1, width - 1);
     };
     for (int row = firstRow; row <= lastRow; ++row) {
         const double y = row + 0.5;
