@@ -1,7 +1,312 @@
 #include "Vobi.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "picture/VobiGraph.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Errors.h"
+#include "settings/VobiControlForm.h"
+
 TVobiForm* VobiForm = nullptr;
 bool SizeMode = false;
 bool WaveOpened = false;
 platform::LocalTimeRecord NowTime;
 platform::LocalTimeRecord LastTime;
+
+namespace {
+
+constexpr int MinimumSide = 50;
+
+// Where the window stands when the store could not tell.
+constexpr int DesignLeft = 324;
+constexpr int DesignTop = 172;
+constexpr int DesignWidth = 216;
+constexpr int DesignHeight = 183;
+
+}  // namespace
+
+TVobiForm::TVobiForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      ClockTimer(new QTimer(this)),
+      PopupMenu1(new QMenu(this)),
+      GoTo1(new QAction(QStringLiteral("移動"), this)),
+      Size1(new QAction(QStringLiteral("サイズ変更"), this)),
+      Exit1(new QAction(QStringLiteral("終了"), this)),
+      Config1(new QAction(QStringLiteral("設定"), this))
+{
+    VobiForm = this;
+    setObjectName(QStringLiteral("VobiForm"));
+    // The window manager lists the program under the application's title.
+    setWindowTitle(QStringLiteral("Tockabelle"));
+    setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
+    setMinimumSize(MinimumSide, MinimumSide);
+    setContextMenuPolicy(Qt::NoContextMenu);  // the menu opens on release, below
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // The timer is created stopped; FormCreate enables it as its last step.
+    ClockTimer->setTimerType(Qt::PreciseTimer);
+    connect(ClockTimer, &QTimer::timeout, this,
+            [this] { platform::Guarded([this] { PaintVobi(); }, platform::ReportTiming::AfterHandler); });
+
+    GoTo1->setObjectName(QStringLiteral("GoTo1"));
+    Size1->setObjectName(QStringLiteral("Size1"));
+    Config1->setObjectName(QStringLiteral("Config1"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    GoTo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    Size1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    Config1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    GoTo1->setCheckable(true);
+    Size1->setCheckable(true);
+    GoTo1->setChecked(true);
+    GoTo1->setEnabled(false);
+
+    auto* unnamedItem = new QAction(QString(), this);
+    for (QAction* item : {GoTo1, Size1, Config1, unnamedItem, Exit1}) {
+        item->setShortcutVisibleInContextMenu(true);
+        PopupMenu1->addAction(item);
+    }
+    // The shortcuts act while the clock has the focus, menu open or not.
+    addActions({GoTo1, Size1, Config1});
+
+    auto bind = [this](QAction* item, void (TVobiForm::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] { platform::Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(GoTo1, &TVobiForm::GoTo1Click);
+    bind(Size1, &TVobiForm::Size1Click);
+    bind(Config1, &TVobiForm::Config1Click);
+    bind(Exit1, &TVobiForm::Exit1Click);
+}
+
+void TVobiForm::FormCreate()
+{
+    WaveOpened = false;
+    VobiRegistry = new TVobiRegistry(*this);
+    // A load that stops on a damaged or incomplete store has been reported;
+    // the clock still starts with what was read, and the next close repairs it.
+    if (!platform::Guarded([] { VobiRegistry->ReadConfig(); })) KeepOnScreen();
+
+    platform::Guarded([this] {
+        SetShape(0, 0, width(), height());
+        SizeMode = false;
+        FaceBuffer = new TFaceBuffer;
+        HandBuffer = new THandBuffer;
+        FaceBuffer->DrawFace(width(), height());
+        LastTime = platform::GetLocalTime();
+        timerEnabled_ = true;
+        ApplyTimerState();
+        if (ClockTimer->timerId() <= 0) throw platform::ResourceError("ﾀｲﾏｰを取得できません");
+    });
+    created_ = true;
+}
+
+void TVobiForm::SetShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    setMask(QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse));
+    update();
+}
+
+void TVobiForm::PaintVobi()
+{
+    NowTime = platform::GetLocalTime();
+    if (NowTime.second == LastTime.second) return;
+    HandBuffer->CopyFrom(*FaceBuffer);
+    HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
+    handsDrawn_ = true;
+    update();
+    if (Config.AlarmOn) Alarm();
+    LastTime.second = NowTime.second;
+}
+
+void TVobiForm::Alarm() {}
+
+void TVobiForm::GoTo1Click()
+{
+    SizeMode = false;
+    GoTo1->setChecked(true);
+    GoTo1->setEnabled(false);
+    Size1->setChecked(false);
+    Size1->setEnabled(true);
+}
+
+void TVobiForm::Size1Click()
+{
+    SizeMode = true;
+    Size1->setChecked(true);
+    Size1->setEnabled(false);
+    GoTo1->setChecked(false);
+    GoTo1->setEnabled(true);
+}
+
+void TVobiForm::Config1Click()
+{
+    ControlForm = new TControlForm();
+    ControlForm->exec();
+    SetTimerInterval(Config.Interval);
+    FaceBuffer->DrawFace(width(), height());
+    RefreshHands();
+    ControlForm->deleteLater();
+}
+
+void TVobiForm::Exit1Click() { close(); }
+
+void TVobiForm::FormClose()
+{
+    platform::Guarded([] { TControlForm::CloseWave(); });
+    platform::Guarded([] { VobiRegistry->WriteConfig(); });
+}
+
+void TVobiForm::SetTimerInterval(int32_t milliseconds)
+{
+    if (milliseconds < 0) throw platform::RangeError("範囲チェックエラー");
+    timerInterval_ = milliseconds;
+    ApplyTimerState();
+}
+
+void TVobiForm::ApplyTimerState()
+{
+    // Qt would fire an interval of 0 as often as it can; here 0 means no ticks.
+    if (timerEnabled_ && timerInterval_ > 0)
+        ClockTimer->start(timerInterval_);
+    else
+        ClockTimer->stop();
+}
+
+void TVobiForm::RefreshHands()
+{
+    // The new face shows at once with the time last drawn, so that a resized or
+    // restyled clock is never seen stretched or blank until the next second.
+    if (!handsDrawn_) return;
+    HandBuffer->CopyFrom(*FaceBuffer);
+    HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
+    update();
+}
+
+void TVobiForm::RebuildForSize()
+{
+    SetShape(0, 0, width(), height());
+    FaceBuffer->DrawFace(width(), height());
+    RefreshHands();
+}
+
+void TVobiForm::FinishResize()
+{
+    RebuildForSize();
+    if (Config.AutoMode) GoTo1Click();
+}
+
+void TVobiForm::KeepOnScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const int w = std::clamp(width(), MinimumSide, std::max(MinimumSide, area.width()));
+    const int h = std::clamp(height(), MinimumSide, std::max(MinimumSide, area.height()));
+    resize(w, h);
+    const QRect visible = geometry().intersected(area);
+    if (visible.width() < MinimumSide || visible.height() < MinimumSide) move(area.topLeft() + QPoint(100, 100));
+}
+
+// --- the window's outer bounds, for the registry store ---
+
+int32_t TVobiForm::Left() const { return geometry().x(); }
+int32_t TVobiForm::Top() const { return geometry().y(); }
+int32_t TVobiForm::Width() const { return geometry().width(); }
+int32_t TVobiForm::Height() const { return geometry().height(); }
+void TVobiForm::SetLeft(int32_t value) { move(value, geometry().y()); }
+void TVobiForm::SetTop(int32_t value) { move(geometry().x(), value); }
+void TVobiForm::SetWidth(int32_t value) { resize(value, geometry().height()); }
+void TVobiForm::SetHeight(int32_t value) { resize(geometry().width(), value); }
+
+// --- events ---
+
+void TVobiForm::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (handsDrawn_)
+        painter.drawImage(rect(), HandBuffer->Image());  // stretched only while a resize is under way
+    else
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+}
+
+void TVobiForm::resizeEvent(QResizeEvent*)
+{
+    if (!created_ || !FaceBuffer) return;
+    if (FaceBuffer->Width() == width() && FaceBuffer->Height() == height()) return;
+    platform::Guarded([this] { RebuildForSize(); });
+}
+
+void TVobiForm::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    event->accept();
+    // Closing the clock ends the program, even with a message box still open.
+    QCoreApplication::quit();
+}
+
+void TVobiForm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint global = event->globalPosition().toPoint();
+    platform::Guarded([this, global] { LeftButtonDown(global); });
+}
+
+void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
+{
+    drag_ = SizeMode ? Drag::Resize : Drag::Move;
+    dragStartGlobal_ = globalPosition;
+    dragStartPosition_ = pos();
+    dragStartSize_ = size();
+    QWindow* window = windowHandle();
+    const bool byWindowManager =
+        window && (SizeMode ? window->startSystemResize(Qt::BottomEdge | Qt::RightEdge) : window->startSystemMove());
+    // The window manager runs the resize after this returns and the window
+    // follows each size it reaches (resizeEvent), so the steps after a resize
+    // can run at once. Where the window manager does not take the pointer after
+    // all, the mouse events keep coming here and the window follows them itself.
+    resizeFinishPending_ = SizeMode && !byWindowManager;
+    if (SizeMode && byWindowManager) FinishResize();
+}
+
+void TVobiForm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (drag_ == Drag::None || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint offset = event->globalPosition().toPoint() - dragStartGlobal_;
+    if (drag_ == Drag::Move) {
+        move(dragStartPosition_ + offset);
+    } else {
+        resize(dragStartSize_ + QSize(offset.x(), offset.y()));
+        resizeFinishPending_ = true;
+    }
+}
+
+void TVobiForm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        PopupMenu1->popup(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    drag_ = Drag::None;
+    if (resizeFinishPending_) {
+        resizeFinishPending_ = false;
+        platform::Guarded([this] { FinishResize(); });
+    }
+}
+
+void TVobiForm::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // The second press of a double-click starts neither a move nor a resize.
+}

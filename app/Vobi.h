@@ -1,9 +1,89 @@
 #pragma once
-// The clock window and the program-wide state of the clock.
+// The clock window: a borderless window clipped to the ellipse inscribed in
+// it, showing the face with turning hands, dragged or resized with the left
+// button, worked by a right-click menu; and the program-wide state of the clock.
 
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include "config/VobiControlRegistry.h"
 #include "platform/LocalTime.h"
 
-class TVobiForm;
+class QAction;
+class QMenu;
+class QTimer;
+
+class TVobiForm : public QWidget, public TWindowBounds {
+    Q_OBJECT
+
+public:
+    explicit TVobiForm(QWidget* parent = nullptr);
+
+    // Components.
+    QTimer* ClockTimer;
+    QMenu* PopupMenu1;
+    QAction* GoTo1;
+    QAction* Size1;
+    QAction* Exit1;
+    QAction* Config1;
+
+    void Alarm();
+    void FormCreate();
+    void Exit1Click();
+    void GoTo1Click();
+    void Size1Click();
+    void Config1Click();
+    void PaintVobi();
+    void FormClose();
+
+    void SetShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+
+    // The clock timer's interval as the settings give it: 0 stops the timer,
+    // a negative value is a range error and changes nothing.
+    void SetTimerInterval(int32_t milliseconds);
+
+    // The window's outer bounds, as the registry store reads and sets them.
+    int32_t Left() const override;
+    int32_t Top() const override;
+    int32_t Width() const override;
+    int32_t Height() const override;
+    void SetLeft(int32_t value) override;
+    void SetTop(int32_t value) override;
+    void SetWidth(int32_t value) override;
+    void SetHeight(int32_t value) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void LeftButtonDown(const QPoint& globalPosition);
+    void FinishResize();
+    void RebuildForSize();
+    void RefreshHands();
+    void ApplyTimerState();
+    void KeepOnScreen();
+
+    bool timerEnabled_ = false;
+    int32_t timerInterval_ = 1000;
+    bool created_ = false;
+    bool handsDrawn_ = false;  // the hands picture holds a finished clock
+    bool closed_ = false;
+
+    // Dragging by mouse events, where the window system will not do it.
+    enum class Drag { None, Move, Resize };
+    Drag drag_ = Drag::None;
+    bool resizeFinishPending_ = false;  // the steps after a resize wait for the release
+    QPoint dragStartGlobal_;
+    QPoint dragStartPosition_;
+    QSize dragStartSize_;
+};
 
 extern TVobiForm* VobiForm;     // the clock window, for the whole run
 extern bool SizeMode;           // true: size mode; false: move mode

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -33,13 +34,13 @@ void ShowQtMessageBox(MessageKind kind, const std::string& text)
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    // The text wraps at half the screen's width at most; the box stands in the
-    // screen's centre, not over the clock.
+    // The box stands in the screen's centre, not over the clock; QMessageBox
+    // wraps long texts well within half the screen's width by itself.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        box.setStyleSheet(QStringLiteral("QLabel { max-width: %1px; }").arg(area.width() / 2));
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setMaximumWidth(screen->geometry().width() / 2);
         box.adjustSize();
-        box.move(area.center() - box.rect().center());
+        box.move(screen->geometry().center() - box.rect().center());
     }
     box.exec();
 }

@@ -47,6 +47,7 @@ struct Damage {
 struct LoadedFile {
     Hive hive;
     std::optional<Damage> damage;
+    bool unreadable = false;  // the user may not read it: no key opens
 };
 
 // ---------------------------------------------------------------- names
@@ -537,7 +538,13 @@ LoadedFile Load(const std::string& path)
 {
     LoadedFile file;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return file;
+    // No file can be there (a file stands where a folder should): an empty hive,
+    // which then cannot be created either.
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return file;
+    if (fd < 0 && errno == EACCES) {
+        file.unreadable = true;
+        return file;
+    }
     std::string text;
     bool ok = fd >= 0;
     if (ok) {
@@ -568,6 +575,7 @@ LoadedFile Load(const std::string& path)
 Hive LoadIntact(const std::string& path)
 {
     LoadedFile file = Load(path);
+    if (file.unreadable) throw RegistryError("レジストリファイル '" + path + "' を読み取れません（" + std::strerror(EACCES) + "）");
     if (file.damage) throw RegistryError(DamageMessage(path, *file.damage));
     return std::move(file.hive);
 }
@@ -644,6 +652,7 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     const std::vector<std::string> key = FullPath(*relative);
 
     LoadedFile file = Load(path_);
+    if (file.unreadable) return 0;
     if (file.damage) {
         if (!create) throw RegistryError(DamageMessage(path_, *file.damage));
         if (!CanWrite(path_, TemporaryPath())) return 0;

@@ -10,6 +10,8 @@ check() {  # check DESCRIPTION COMMAND...
   local what=$1; shift
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
+not() { ! "$@"; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # wait_until SECONDS COMMAND...: polls every 0.1 s.
 wait_until() {
@@ -45,10 +47,22 @@ stop_display() {
 # Windows of a process by their type: the clock is a normal window, message
 # boxes and the settings dialog are dialogs.
 windows_of_type() {  # windows_of_type PID NORMAL|DIALOG
+  local id types
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    types=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
+    case "$2:$types" in
+      DIALOG:*_NET_WM_WINDOW_TYPE_DIALOG*) echo "$id" ;;
+      NORMAL:*_NET_WM_WINDOW_TYPE_DIALOG*) ;;
+      NORMAL:*_NET_WM_WINDOW_TYPE_NORMAL*) echo "$id" ;;
+    esac
+  done
+}
+has_popup_menu() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$2"; then echo "$id"; fi
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU && return 0
   done
+  return 1
 }
 clock_window() { windows_of_type "$1" NORMAL | head -n 1; }
 dialog_windows() { windows_of_type "$1" DIALOG; }
@@ -61,8 +75,10 @@ dismiss_dialog() {
   local id
   id=$(dialog_windows "$1" | tail -n 1)
   [ -n "$id" ] || return 1
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  xdotool key --window "$id" Return
+  # Keys go through the server's keyboard (XTEST) to the focused box: a key
+  # sent to a window that vanishes meanwhile could stay pressed and repeat.
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || return 1
+  xdotool key Return
 }
 
 window_geometry() {  # prints X Y W H of a window
