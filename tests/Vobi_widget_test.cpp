@@ -1,0 +1,351 @@
+// The clock window on the offscreen platform: start-up on a fresh and on an
+// existing store, the two modes and their menu items and shortcuts, presses in
+// size mode, the once-a-second redraw, and the guard around the tick.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "config/VobiControlRegistry.h"
+#include "picture/VobiGraph.h"
+#include "platform/Errors.h"
+#include "platform/LocalTime.h"
+#include "support/ClockFixture.h"
+
+namespace {
+
+constexpr const char* kRegistering = "Tockabelleの設定をシステムに登録します。";
+constexpr TColor kMarker = 0x00123456;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Paints the hands picture over with a colour the clock never uses, so that the
+// next redraw, which starts from a copy of the face, shows.
+void MarkHandsPicture()
+{
+    HandBuffer->Canvas().SetBrushColor(kMarker);
+    HandBuffer->Canvas().FillRect(0, 0, HandBuffer->Width(), HandBuffer->Height());
+}
+
+bool Redrawn() { return (HandBuffer->Image().pixel(0, 0) & 0xFFFFFF) != 0x563412; }
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(widget.mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A press at `from`, a move by `by` with the button held, a release there.
+void Drag(QWidget& widget, QPoint from, QPoint by)
+{
+    SendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    if (!by.isNull()) SendMouse(widget, QEvent::MouseMove, from + by, Qt::NoButton, Qt::LeftButton);
+    SendMouse(widget, QEvent::MouseButtonRelease, from + by, Qt::LeftButton, Qt::NoButton);
+}
+
+bool InMoveMode(const TVobiForm& clock)
+{
+    return !SizeMode && clock.GoTo1->isChecked() && !clock.GoTo1->isEnabled() && !clock.Size1->isChecked() &&
+           clock.Size1->isEnabled();
+}
+
+bool InSizeMode(const TVobiForm& clock)
+{
+    return SizeMode && clock.Size1->isChecked() && !clock.Size1->isEnabled() && !clock.GoTo1->isChecked() &&
+           clock.GoTo1->isEnabled();
+}
+
+using ClockWindow = ClockFixture;
+
+}  // namespace
+
+TEST_F(ClockWindow, FirstStartRegistersDefaultsAndSetsEverythingUp)
+{
+    now = platform::TimeOfDay(7, 45, 12);
+    auto clock = CreateClock();
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, platform::MessageKind::Custom);
+    EXPECT_EQ(shown[0].text, kRegistering);
+    EXPECT_EQ(VobiForm, clock.get());
+    EXPECT_EQ(clock->geometry(), QRect(100, 100, 256, 256));
+    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_TRUE(InMoveMode(*clock));
+    EXPECT_FALSE(WaveOpened);
+    EXPECT_EQ(clock->mask(), QRegion(0, 0, 256, 256, QRegion::Ellipse));
+    EXPECT_EQ(FaceBuffer->Width(), 256);
+    EXPECT_EQ(FaceBuffer->Height(), 256);
+    EXPECT_EQ(HandBuffer->Width(), 256);
+    EXPECT_EQ(HandBuffer->Height(), 256);
+    EXPECT_EQ(LastTime.second, 12);
+    EXPECT_TRUE(clock->ClockTimer->isActive());
+    EXPECT_EQ(clock->ClockTimer->interval(), 1000);
+}
+
+TEST_F(ClockWindow, SecondStartLoadsWhatTheCloseStored)
+{
+    {
+        auto first = CreateClock();
+        first->setGeometry(-40, 30, 300, 200);
+        Config.HeadColor = 0x0000FF00;
+        Config.AlarmMes = "おはよう";
+        Config.Interval = 250;
+        first->close();
+    }
+    Config = TConfig{};
+    shown.clear();
+    auto second = CreateClock();
+
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(second->geometry(), QRect(-40, 30, 300, 200));
+    EXPECT_EQ(Config.HeadColor, 0x0000FF00u);
+    EXPECT_EQ(Config.AlarmMes, "おはよう");
+    EXPECT_EQ(Config.Interval, 250);
+    // The stored interval waits for the settings dialog; start-up ticks every second.
+    EXPECT_EQ(second->ClockTimer->interval(), 1000);
+    EXPECT_EQ(FaceBuffer->Width(), 300);
+    EXPECT_EQ(FaceBuffer->Height(), 200);
+}
+
+TEST_F(ClockWindow, LoadStoppedByAMissingValueStillStartsTheClock)
+{
+    CreateClock()->close();
+    std::string store = ReadFile(StorePath());
+    const auto posX = store.find("\"PosX\"");
+    ASSERT_NE(posX, std::string::npos);
+    store.erase(posX, store.find('\n', posX) - posX + 1);
+    WriteFile(StorePath(), store);
+    shown.clear();
+    Config = TConfig{};
+
+    auto clock = CreateClock();
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
+    EXPECT_NE(shown[0].text.find("PosX"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(clock->geometry().top(), 100);  // read before the missing value
+    EXPECT_GE(clock->width(), 50);
+    EXPECT_GE(clock->height(), 50);
+    EXPECT_EQ(FaceBuffer->Width(), clock->width());
+    EXPECT_FALSE(clock->mask().isEmpty());
+    EXPECT_TRUE(clock->ClockTimer->isActive());
+
+    now.second = 1;
+    clock->PaintVobi();
+    EXPECT_EQ(LastTime.second, 1);
+}
+
+TEST_F(ClockWindow, DamagedStoreIsReportedAndKeptUntilTheNextSave)
+{
+    CreateClock()->close();
+    WriteFile(StorePath(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n\"PosX\"=dword:zz\n");
+    shown.clear();
+
+    auto clock = CreateClock();
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
+    EXPECT_NE(shown[0].text.find("Tockabelle.reg"), std::string::npos) << shown[0].text;
+    EXPECT_NE(ReadFile(StorePath()).find("dword:zz"), std::string::npos);
+    EXPECT_TRUE(clock->ClockTimer->isActive());
+
+    clock->close();
+    EXPECT_NE(ReadFile(StorePath()).find("\"PosX\"=dword:"), std::string::npos);
+    EXPECT_NE(ReadFile(StorePath() + ".damaged").find("dword:zz"), std::string::npos);
+}
+
+TEST_F(ClockWindow, MenuItemsKeepTheModeInvariant)
+{
+    auto clock = CreateClock();
+    EXPECT_TRUE(InMoveMode(*clock));
+    clock->Size1->trigger();
+    EXPECT_TRUE(InSizeMode(*clock));
+    clock->Size1->trigger();  // disabled: nothing happens
+    EXPECT_TRUE(InSizeMode(*clock));
+    clock->GoTo1->trigger();
+    EXPECT_TRUE(InMoveMode(*clock));
+}
+
+TEST_F(ClockWindow, ShortcutsActWhileTheClockHasTheFocus)
+{
+    auto clock = CreateClock();
+    clock->show();
+    clock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(clock.get()));
+
+    EXPECT_EQ(clock->GoTo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    EXPECT_EQ(clock->Size1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_EQ(clock->Config1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    QTest::keyClick(clock.get(), Qt::Key_M, Qt::ControlModifier);  // its item is disabled
+    EXPECT_TRUE(InMoveMode(*clock));
+    QTest::keyClick(clock.get(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(InSizeMode(*clock));
+    QTest::keyClick(clock.get(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(InSizeMode(*clock));
+    QTest::keyClick(clock.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(InMoveMode(*clock));
+}
+
+TEST_F(ClockWindow, MenuHasItsFiveItemsInOrder)
+{
+    auto clock = CreateClock();
+    const QList<QAction*> items = clock->PopupMenu1->actions();
+    ASSERT_EQ(items.size(), 5);
+    const QStringList captions{"移動", "サイズ変更", "設定", "", "終了"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(items[i]->text(), captions[i]) << i;
+    EXPECT_FALSE(items[3]->isSeparator());
+    EXPECT_TRUE(items[3]->isEnabled());
+}
+
+TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)
+{
+    const struct {
+        bool autoMode;
+        QPoint by;
+        QSize size;
+        bool moveModeAfter;
+    } cases[] = {
+        {true, {40, 30}, {296, 286}, true},
+        {false, {40, 30}, {296, 286}, false},
+        {true, {0, 0}, {256, 256}, true},       // a press without moving still ends in move mode
+        {false, {-300, -300}, {50, 50}, false}, // never smaller than 50 x 50
+    };
+    for (const auto& c : cases) {
+        auto clock = CreateClock();
+        clock->show();
+        Config.AutoMode = c.autoMode;
+        clock->Size1->trigger();
+        MarkHandsPicture();
+        FaceBuffer->Canvas().SetBrushColor(kMarker);
+        FaceBuffer->Canvas().FillRect(0, 0, 10, 10);
+
+        Drag(*clock, {200, 200}, c.by);
+
+        EXPECT_EQ(clock->size(), c.size) << c.by.x();
+        EXPECT_EQ(FaceBuffer->Width(), c.size.width());
+        EXPECT_EQ(FaceBuffer->Height(), c.size.height());
+        EXPECT_EQ(clock->mask(), QRegion(QRect(QPoint(0, 0), c.size), QRegion::Ellipse));
+        EXPECT_NE(FaceBuffer->Image().pixel(0, 0) & 0xFFFFFF, 0x563412u) << "the face is drawn again";
+        EXPECT_EQ(!SizeMode, c.moveModeAfter);
+        EXPECT_TRUE(c.moveModeAfter ? InMoveMode(*clock) : InSizeMode(*clock));
+    }
+}
+
+TEST_F(ClockWindow, PressInMoveModeDragsTheWindow)
+{
+    auto clock = CreateClock();
+    clock->show();
+    Drag(*clock, {128, 128}, {25, -10});
+    EXPECT_EQ(clock->pos(), QPoint(125, 90));
+    EXPECT_EQ(clock->size(), QSize(256, 256));
+}
+
+TEST_F(ClockWindow, DoubleClickDoesNotStartASecondDrag)
+{
+    auto clock = CreateClock();
+    clock->show();
+    Drag(*clock, {128, 128}, {0, 0});
+    SendMouse(*clock, QEvent::MouseButtonDblClick, {128, 128}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(*clock, QEvent::MouseMove, {168, 128}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(clock->pos(), QPoint(100, 100));
+}
+
+TEST_F(ClockWindow, RedrawsOnlyWhenTheSecondChanges)
+{
+    now = platform::TimeOfDay(10, 0, 0);
+    auto clock = CreateClock();
+    const struct {
+        platform::LocalTimeRecord time;
+        bool redraw;
+    } ticks[] = {
+        {platform::TimeOfDay(10, 0, 0, 500), false},  // the creation second
+        {platform::TimeOfDay(10, 0, 1, 0), true},
+        {platform::TimeOfDay(10, 0, 1, 900), false},  // same second
+        {platform::TimeOfDay(10, 5, 1, 0), false},    // whole minutes later, same second
+        {platform::TimeOfDay(10, 5, 2, 0), true},
+        {platform::TimeOfDay(10, 5, 4, 0), true},     // a second skipped is simply not drawn
+    };
+    for (const auto& tick : ticks) {
+        MarkHandsPicture();
+        now = tick.time;
+        clock->PaintVobi();
+        EXPECT_EQ(Redrawn(), tick.redraw) << tick.time.minute << ':' << tick.time.second << '.' << tick.time.milliseconds;
+        EXPECT_EQ(LastTime.second, tick.time.second);
+    }
+}
+
+TEST_F(ClockWindow, HalfSecondIntervalStillRedrawsOncePerSecond)
+{
+    auto clock = CreateClock();
+    clock->SetTimerInterval(500);
+    EXPECT_EQ(clock->ClockTimer->interval(), 500);
+    int redraws = 0;
+    for (int tick = 1; tick <= 8; ++tick) {
+        const int millis = 500 * tick;
+        now = platform::TimeOfDay(10, 0, uint16_t(millis / 1000), uint16_t(millis % 1000));
+        MarkHandsPicture();
+        clock->PaintVobi();
+        redraws += Redrawn();
+    }
+    EXPECT_EQ(redraws, 4);
+}
+
+TEST_F(ClockWindow, TimerIntervalZeroStopsAndNegativeIsARangeError)
+{
+    auto clock = CreateClock();
+    clock->SetTimerInterval(0);
+    EXPECT_FALSE(clock->ClockTimer->isActive());
+    clock->SetTimerInterval(2000);
+    EXPECT_TRUE(clock->ClockTimer->isActive());
+    EXPECT_EQ(clock->ClockTimer->interval(), 2000);
+    EXPECT_THROW(clock->SetTimerInterval(-1), platform::RangeError);
+    EXPECT_TRUE(clock->ClockTimer->isActive());
+    EXPECT_EQ(clock->ClockTimer->interval(), 2000);
+}
+
+TEST_F(ClockWindow, ErrorInATickIsReportedAfterItAndTheSecondIsNotStored)
+{
+    auto clock = CreateClock();
+    shown.clear();
+    bool failing = true;
+    platform::SetLocalTimeSource([&] {
+        if (failing) throw platform::Error("時刻を取得できません");
+        return platform::TimeOfDay(10, 0, 7);
+    });
+    clock->SetTimerInterval(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 2000));
+    failing = false;
+    EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(shown[0].text, "時刻を取得できません.");
+    EXPECT_EQ(LastTime.second, 0);
+    // The clock goes on: the next tick draws and stores its second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LastTime.second == 7; }, 2000));
+}
+
+TEST_F(ClockWindow, ExitClosesAndStoresThePlace)
+{
+    auto clock = CreateClock();
+    clock->show();
+    clock->move(333, 222);
+    clock->Exit1->trigger();
+    EXPECT_FALSE(clock->isVisible());
+    const std::string store = ReadFile(StorePath());
+    EXPECT_NE(store.find("\"PosX\"=dword:0000014d"), std::string::npos) << store;
+    EXPECT_NE(store.find("\"PosY\"=dword:000000de"), std::string::npos) << store;
+}

@@ -1,0 +1,37 @@
+#include "support/ClockFixture.h"
+
+#include "config/VobiControlRegistry.h"
+#include "platform/Screen.h"
+
+void ClockFixture::SetUp()
+{
+    ASSERT_TRUE(configHome_.isValid());
+    previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
+    platform::SetScreenSizeSource([] { return platform::ScreenSize{1024, 768}; });
+    platform::SetLocalTimeSource([this] { return now; });
+    platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
+        shown.push_back({kind, text});
+    });
+    Config = TConfig{};
+    SizeMode = false;
+    WaveOpened = false;
+}
+
+void ClockFixture::TearDown()
+{
+    platform::SetMessagePresenter({});
+    platform::SetLocalTimeSource({});
+    platform::SetScreenSizeSource({});
+    qputenv("XDG_CONFIG_HOME", previousConfigHome_);
+    VobiForm = nullptr;
+}
+
+std::unique_ptr<TVobiForm> ClockFixture::CreateClock()
+{
+    auto clock = std::make_unique<TVobiForm>();
+    clock->FormCreate();
+    return clock;
+}
+
+std::string ClockFixture::StorePath() const { return configHome_.filePath(QStringLiteral("Ruvo/Tockabelle.reg")).toStdString(); }
