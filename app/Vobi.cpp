@@ -126,8 +126,6 @@ void TVobiForm::PaintVobi()
     LastTime.second = NowTime.second;
 }
 
-void TVobiForm::Alarm() {}
-
 void TVobiForm::GoTo1Click()
 {
     SizeMode = false;

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include "app/Alarm.h"
 #include "config/VobiControlRegistry.h"
 #include "platform/LocalTime.h"
 
@@ -75,6 +76,7 @@ private:
     bool created_ = false;
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
     bool closed_ = false;
+    AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
 
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };

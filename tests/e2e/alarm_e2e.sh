@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The daily alarm on the real clock (Xvfb 1024x768, openbox): the clock starts
+# 15 seconds before its alarm minute with a stored wave and message; the
+# settings dialog opens the wave; at the alarm the wave plays (SDL's disk
+# output grows) and one message box opens while the clock keeps ticking.
+set -uo pipefail
+BIN=${1:?usage: alarm_e2e.sh BIN_DIR}
+source "$(dirname "$0")/lib.sh"
+
+WORK=$(mktemp -d)
+export XDG_CONFIG_HOME="$WORK/config"
+STORE="$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+export SDL_AUDIODRIVER=disk
+export SDL_DISKAUDIOFILE="$WORK/sound.raw"
+export FAKETIME_DONT_FAKE_MONOTONIC=1
+CLOCK_PID=
+cleanup() {
+  [ -n "$CLOCK_PID" ] && kill -9 "$CLOCK_PID" 2>/dev/null
+  stop_display
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+make_wave() {  # make_wave FILE SECONDS: 8 kHz, 16-bit mono, a steady level
+  local bytes=$((16000 * $2))
+  {
+    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '
+    le32 16; le16 1; le16 1; le32 8000; le32 16000; le16 2; le16 16
+    printf 'data'; le32 $bytes
+    head -c $bytes /dev/zero | tr '\0' '\100'
+  } > "$1"
+}
+file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+grows() {  # grows FILE: larger after half a second
+  local before after
+  before=$(file_size "$1"); sleep 0.5; after=$(file_size "$1")
+  [ "$after" -gt "$before" ]
+}
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
+holds() { awk "BEGIN { exit !($*) }"; }  # holds CONDITION: a comparison of numbers
+# The clock area of the screen, so the box elsewhere does not count.
+clock_shot() { import -window root -crop 200x200+20+20 +repage "$1"; }
+pictures_differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+
+WAVE="$WORK/chime.wav"
+make_wave "$WAVE" 12
+# Long enough that Qt must wrap it: unwrapped it would be far wider than the screen.
+MESSAGE=$(printf '起きる時間です。%.0s' $(seq 1 20))
+
+# The clock at (20, 20), 200 x 200, ticking every 250 ms; alarm on at 07:30
+# with the wave and the message. The block: second hand, blue head, AutoMode,
+# interval 250, AlarmOn, hour 7, minute 30, both texts set.
+mkdir -p "$(dirname "$STORE")"
+cat > "$STORE" <<EOF
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]
+"PosX"=dword:00000014
+"PosY"=dword:00000014
+"Width"=dword:000000c8
+"Height"=dword:000000c8
+"Version"="1042"
+"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,fa,00,00,00,01,00,00,00,07,00,00,00,1e,00,00,00,01,00,00,00,01,00,00,00
+"WaveName"="$WAVE"
+"AlarmMes"="$MESSAGE"
+EOF
+
+start_display || exit 1
+
+START=$(now)
+FAKETIME="@2026-12-14 07:29:45" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+ALARM=$(calc "$START + 15")  # 07:30:00 on the clock's time
+
+find_clock() { CLOCK=$(clock_window "$CLOCK_PID"); [ -n "$CLOCK" ]; }
+check "the clock window appears" wait_until 10 find_clock
+check "no box at start" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
+
+# Ctrl+S opens the settings dialog, which opens the stored wave; OK closes it.
+xdotool windowactivate --sync "$CLOCK" >/dev/null 2>&1
+xdotool key ctrl+s
+check "Ctrl+S opens the settings dialog" wait_until 10 has_dialog "$CLOCK_PID"
+sleep 0.5
+check "the stored wave opened without an error box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
+DIALOG=$(dialog_windows "$CLOCK_PID" | head -n 1)
+xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1
+xdotool key Return
+check "OK closes the dialog" wait_until 10 not has_dialog "$CLOCK_PID"
+check "the dialog closed before the alarm minute" holds "$(now) < $ALARM - 2"
+check "no sound before the alarm" [ ! -e "$SDL_DISKAUDIOFILE" ]
+
+check "the alarm's box appears" wait_until 30 has_dialog "$CLOCK_PID"
+SHOWN=$(now)
+BOX=$(dialog_windows "$CLOCK_PID" | head -n 1)
+LATE=$(calc "$SHOWN - $ALARM")
+check "the box appears within two seconds of 07:30:00 (after $LATE s)" \
+  holds "$LATE > -0.5 && $LATE <= 2"
+CAPTION=$(xdotool getwindowname "$BOX")
+check "the box's caption is Tockabelle ($CAPTION)" [ "$CAPTION" = Tockabelle ]
+read -r bx by bw bh < <(window_geometry "$BOX")
+check "the text wraps within half the screen's width (box $bw x $bh at $bx, $by)" [ "$bw" -le 512 ]
+check "the wave plays: the disk output grows" grows "$SDL_DISKAUDIOFILE"
+
+clock_shot "$WORK/open1.png"; sleep 1.5; clock_shot "$WORK/open2.png"
+check "the hands move while the box is open" pictures_differ "$WORK/open1.png" "$WORK/open2.png"
+check "the box is still open" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
+
+# Ticks every 250 ms through the rest of the alarm's first seconds: none opens
+# another box.
+second_box() { [ "$(dialog_count "$CLOCK_PID")" -gt 1 ]; }
+check "no second box in the alarm minute" not wait_until 3 second_box
+check "exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
+
+dismiss_dialog "$CLOCK_PID"
+check "OK closes the box" wait_until 5 not has_dialog "$CLOCK_PID"
+check "the wave plays on after the box is closed" grows "$SDL_DISKAUDIOFILE"
+clock_shot "$WORK/after1.png"; sleep 1.2; clock_shot "$WORK/after2.png"
+check "the clock ticks on" pictures_differ "$WORK/after1.png" "$WORK/after2.png"
+echo "alarm at +15 s, box after $LATE s, caption $CAPTION, sound file $(file_size "$SDL_DISKAUDIOFILE") bytes"
+
+close_window "$CLOCK"
+check "closing the clock ends it" wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID=
+echo "$E2E_FAILURES failed checks"
+[ "$E2E_FAILURES" -eq 0 ]
