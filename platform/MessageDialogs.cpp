@@ -34,13 +34,16 @@ void ShowQtMessageBox(MessageKind kind, const std::string& text)
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    // The box stands in the screen's centre, not over the clock; QMessageBox
-    // wraps long texts well within half the screen's width by itself.
+    // The text wraps at half the screen's width at most, and the box stands in
+    // the screen's centre, not over the clock. QMessageBox settles its size only
+    // as it is shown, so it is centred, frame included, once it is on screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setMaximumWidth(screen->geometry().width() / 2);
-        box.adjustSize();
-        box.move(screen->geometry().center() - box.rect().center());
+            label->setMaximumWidth(area.width() / 2);
+        QTimer::singleShot(0, &box, [&box, area] {
+            box.move(area.center() - box.frameGeometry().center() + box.pos());
+        });
     }
     box.exec();
 }
