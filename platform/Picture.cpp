@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -53,6 +54,38 @@ double EllipseDistance(double cx, double cy, double rx, double ry, double x, dou
     return k0 * (k0 - 1) / k1;
 }
 
+// The nearest integers above and below v, held within [lo, hi]. Plain
+// truncation after clamping: std::ceil and std::floor cost more than all the
+// rest of a row.
+inline int CeilWithin(double v, int lo, int hi)
+{
+    v = std::clamp(v, double(lo), double(hi));
+    const int i = int(v);
+    return i + (i < v);
+}
+
+inline int FloorWithin(double v, int lo, int hi)
+{
+    v = std::clamp(v, double(lo), double(hi));
+    const int i = int(v);
+    return i - (i > v);
+}
+
+inline void Blend(QRgb& pixel, QRgb colour, uint32_t alpha)  // alpha 0..256
+{
+    const uint32_t rb = ((colour & 0xFF00FF) * alpha + (pixel & 0xFF00FF) * (256 - alpha)) >> 8;
+    const uint32_t g = ((colour & 0x00FF00) * alpha + (pixel & 0x00FF00) * (256 - alpha)) >> 8;
+    pixel = 0xFF000000 | (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// Gives the pixel its share of the colour. Without branches on the coverage,
+// which an edge flips from pixel to pixel: none leaves the pixel as it was,
+// full coverage gives the colour.
+inline void BlendCoverage(QRgb& pixel, QRgb colour, double coverage)
+{
+    Blend(pixel, colour, uint32_t(std::clamp(coverage * 256 + 0.5, 0.0, 256.0)));
+}
+
 // The segment from a to b widened by radius r, with round ends.
 class Capsule {
 public:
@@ -82,84 +115,128 @@ public:
         return std::sqrt(ex * ex + ey * ey) - r_;
     }
 
-    // The capsule of radius rr crossing row y: both end discs and the band
-    // between them; the shape is convex, so the parts join into one interval.
-    Interval Row(double y, double rr) const
+    // The rows of the capsule grown to radius outer (every pixel centre the
+    // stroke may touch) and shrunk to radius inner (the centres it covers
+    // fully), both at once: the band's limits along the segment are the same
+    // for both, and the end discs only matter near the ends.
+    void Rows(double y, double outer, double inner, Interval& outerRow, Interval& innerRow) const
     {
-        if (rr <= 0) return {};
-        Interval row = EllipseRow(ax_, ay_, rr, rr, y);
-        row.Join(EllipseRow(bx_, by_, rr, rr, y));
-        if (length_ == 0) return row;
-        const double py = y - ay_;
-        Interval band{-HUGE_VAL, HUGE_VAL};
+        outerRow = {};
+        innerRow = {};
+        const double dyA = y - ay_, dyB = y - by_;
+        Disc(ax_, dyA, outer, outerRow);
+        Disc(ax_, dyA, inner, innerRow);
+        if (length_ == 0) return;
+        Disc(bx_, dyB, outer, outerRow);
+        Disc(bx_, dyB, inner, innerRow);
         // Along the segment: (x - ax) ux lies in [-py uy, length - py uy].
-        Limit(band, ux_, invUx_, -py * uy_, length_ - py * uy_);
-        // Across it: (x - ax) uy lies in [py ux - rr, py ux + rr].
-        Limit(band, uy_, invUy_, py * ux_ - rr, py * ux_ + rr);
-        if (band.Empty()) return row;
-        row.Join(Interval{ax_ + band.left, ax_ + band.right});
-        return row;
+        const double py = dyA;
+        const double alongStart = -py * uy_;
+        double lo = -HUGE_VAL, hi = HUGE_VAL;
+        if (ux_ != 0) {
+            lo = alongStart * invUx_;
+            hi = (length_ + alongStart) * invUx_;
+            if (lo > hi) std::swap(lo, hi);
+        } else if (alongStart > 0 || length_ + alongStart < 0) {
+            return;
+        }
+        // Across it: (x - ax) uy lies in [py ux - r, py ux + r].
+        const double across = py * ux_;
+        auto band = [&](double r, Interval& row) {
+            if (r <= 0) return;
+            double left = lo, right = hi;
+            if (uy_ != 0) {
+                const double centre = across * invUy_, half = r * std::abs(invUy_);
+                left = std::max(left, centre - half);
+                right = std::min(right, centre + half);
+            } else if (across - r > 0 || across + r < 0) {
+                return;
+            }
+            if (left <= right) row.Join(Interval{ax_ + left, ax_ + right});
+        };
+        band(outer, outerRow);
+        band(inner, innerRow);
+    }
+
+    // The rows whose centres lie farther than reach from both ends, above
+    // and below, between the ends: there the capsule is only its band, the
+    // same width in every row, and every pixel's distance is the one across
+    // the segment. Empty (first > last) for a segment too flat to have any.
+    void BandRows(double reach, int& first, int& last) const
+    {
+        const double top = std::min(ay_, by_) + reach, bottom = std::max(ay_, by_) - reach;
+        first = int(std::floor(top - 0.5)) + 1;
+        last = int(std::ceil(bottom - 0.5)) - 1;
+        if (length_ == 0 || uy_ == 0) first = last + 1;
+    }
+
+    // Strokes the band rows from first to last: the pixel centres within
+    // 0.5 of the band's edge get their share, those inside it the colour.
+    void CoverBand(QImage& image, QRgb colour, int first, int last) const
+    {
+        const int width = image.width();
+        uchar* const bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        // Where the segment crosses a row moves by a fixed step from row to
+        // row; the band is as wide as the radius seen along the row.
+        const double step = ux_ * invUy_;
+        const double outerHalf = (r_ + 0.5) * std::abs(invUy_), innerHalf = (r_ - 0.5) * std::abs(invUy_);
+        for (int row = first; row <= last; ++row) {
+            const double y = row + 0.5, py = y - ay_;
+            const double centre = ax_ + py * step;
+            const int left = CeilWithin(centre - outerHalf - 0.5, 0, width);
+            const int right = FloorWithin(centre + outerHalf - 0.5, -1, width - 1);
+            if (left > right) continue;
+            int innerLeft = right + 1, innerRight = right;
+            if (innerHalf > 0) {
+                innerLeft = std::max(CeilWithin(centre - innerHalf - 0.5, 0, width), left);
+                innerRight = std::min(FloorWithin(centre + innerHalf - 0.5, -1, width - 1), right);
+                if (innerLeft > innerRight) innerLeft = right + 1, innerRight = right;
+            }
+            QRgb* const line = reinterpret_cast<QRgb*>(bits + row * stride);
+            const double across = py * ux_;
+            auto ramp = [&](int from, int to) {
+                for (int x = from; x <= to; ++x) {
+                    const double px = (x + 0.5) - ax_;
+                    const double distance = std::abs(px * uy_ - across) - r_;
+                    BlendCoverage(line[x], colour, 0.5 - distance);
+                }
+            };
+            ramp(left, innerLeft - 1);
+            std::fill(line + innerLeft, line + innerRight + 1, colour);
+            ramp(innerRight + 1, right);
+        }
     }
 
 private:
-    // Narrows the interval to the d with lo <= slope * d <= hi.
-    static void Limit(Interval& interval, double slope, double inverse, double lo, double hi)
+    // Where the disc of radius r about (cx, y - dy) crosses the row y.
+    static void Disc(double cx, double dy, double r, Interval& row)
     {
-        if (interval.Empty()) return;
-        if (slope == 0) {
-            if (lo > 0 || hi < 0) interval = {};
-            return;
-        }
-        double a = lo * inverse, b = hi * inverse;
-        if (a > b) std::swap(a, b);
-        interval.left = std::max(interval.left, a);
-        interval.right = std::min(interval.right, b);
+        if (r <= 0 || std::abs(dy) > r) return;
+        const double half = std::sqrt(r * r - dy * dy);
+        row.Join(Interval{cx - half, cx + half});
     }
 
     double ax_, ay_, bx_, by_, r_;
     double length_ = 0, ux_ = 0, uy_ = 0, invUx_ = 0, invUy_ = 0;
 };
 
-// The nearest integers above and below v, held within [lo, hi]. Plain
-// truncation after clamping: std::ceil and std::floor cost more than all the
-// rest of a row.
-inline int CeilWithin(double v, int lo, int hi)
-{
-    v = std::clamp(v, double(lo), double(hi));
-    const int i = int(v);
-    return i + (i < v);
-}
-
-inline int FloorWithin(double v, int lo, int hi)
-{
-    v = std::clamp(v, double(lo), double(hi));
-    const int i = int(v);
-    return i - (i > v);
-}
-
-inline void Blend(QRgb& pixel, QRgb colour, uint32_t alpha)  // alpha 0..256
-{
-    const uint32_t rb = ((colour & 0xFF00FF) * alpha + (pixel & 0xFF00FF) * (256 - alpha)) >> 8;
-    const uint32_t g = ((colour & 0x00FF00) * alpha + (pixel & 0x00FF00) * (256 - alpha)) >> 8;
-    pixel = 0xFF000000 | (rb & 0xFF00FF) | (g & 0x00FF00);
-}
-
-// Covers a shape row by row between the pixel rows whose centres lie in
-// [top, bottom]. outer(y) holds every pixel centre the shape touches. inner(y)
-// lies within it: the centres fully inside the shape (solid) or fully outside
-// it (a ring's middle); only the pixels between the two get distance(x, y),
-// negative inside.
+// Covers a shape row by row over the pixel rows from first to last. rows(y,
+// outer, inner) gives two spans of the row y: outer holds every pixel centre
+// the shape touches; inner lies within it and holds the centres fully inside
+// the shape (solid) or fully outside it (a ring's middle). Only the pixels
+// between the two get distance(x, y), negative inside, so the spans need only
+// be close: a pixel the spans leave to the distance comes out the same.
 enum class Inner { Solid, Hole };
 
-template <class Outer, class InnerRow, class Distance>
-void Cover(QImage& image, QRgb colour, double top, double bottom, Outer outer, Inner kind, InnerRow inner,
-           Distance distance)
+template <class Rows, class Distance>
+void Cover(QImage& image, QRgb colour, int firstRow, int lastRow, Rows rows, Inner kind, Distance distance)
 {
     const int width = image.width();
     uchar* const bits = image.bits();  // detaches once, not once a row
     const qsizetype stride = image.bytesPerLine();
-    const int firstRow = CeilWithin(top - 0.5, 0, image.height());
-    const int lastRow = FloorWithin(bottom - 0.5, -1, image.height() - 1);
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, image.height() - 1);
     // Pixel columns whose centres lie in the interval, within the picture.
     auto columns = [width](const Interval& span, int& first, int& last) {
         first = CeilWithin(span.left - 0.5, 0, width);
@@ -167,21 +244,16 @@ void Cover(QImage& image, QRgb colour, double top, double bottom, Outer outer, I
     };
     for (int row = firstRow; row <= lastRow; ++row) {
         const double y = row + 0.5;
-        const Interval span = outer(y);
+        Interval span, middle;
+        rows(y, span, middle);
         if (span.Empty()) continue;
         int first, last;
         columns(span, first, last);
         if (first > last) continue;
         QRgb* line = reinterpret_cast<QRgb*>(bits + row * stride);
         auto edge = [&](int from, int to) {
-            for (int x = from; x <= to; ++x) {
-                const double coverage = 0.5 - distance(x + 0.5, y);
-                if (coverage <= 0) continue;
-                if (coverage >= 1) line[x] = colour;
-                else Blend(line[x], colour, uint32_t(coverage * 256 + 0.5));
-            }
+            for (int x = from; x <= to; ++x) BlendCoverage(line[x], colour, 0.5 - distance(x + 0.5, y));
         };
-        const Interval middle = inner(y);
         int innerFirst = last + 1, innerLast = last;
         if (!middle.Empty()) {
             columns(middle, innerFirst, innerLast);
@@ -198,16 +270,22 @@ void Cover(QImage& image, QRgb colour, double top, double bottom, Outer outer, I
     }
 }
 
+// The pixel rows whose centres lie in [top, bottom].
+int FirstRow(double top, const QImage& image) { return CeilWithin(top - 0.5, 0, image.height()); }
+int LastRow(double bottom, const QImage& image) { return FloorWithin(bottom - 0.5, -1, image.height() - 1); }
+
 // Fills the ellipse of centre (cx, cy) and radii rx, ry.
 void FillEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, double ry)
 {
     rx = std::max(rx, 0.25);
     ry = std::max(ry, 0.25);
     Cover(
-        image, colour, cy - ry - 0.5, cy + ry + 0.5,
-        [&](double y) { return EllipseRow(cx, cy, rx + 0.5, ry + 0.5, y); }, Inner::Solid,
-        [&](double y) { return EllipseRow(cx, cy, rx - 0.5, ry - 0.5, y); },
-        [&](double x, double y) { return EllipseDistance(cx, cy, rx, ry, x, y); });
+        image, colour, FirstRow(cy - ry - 0.5, image), LastRow(cy + ry + 0.5, image),
+        [&](double y, Interval& outer, Interval& inner) {
+            outer = EllipseRow(cx, cy, rx + 0.5, ry + 0.5, y);
+            inner = EllipseRow(cx, cy, rx - 0.5, ry - 0.5, y);
+        },
+        Inner::Solid, [&](double x, double y) { return EllipseDistance(cx, cy, rx, ry, x, y); });
 }
 
 // Strokes the outline of the ellipse of centre (cx, cy) and radii rx, ry with
@@ -218,20 +296,38 @@ void StrokeEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, 
     ry = std::max(ry, 0.25);
     const double reach = half + 0.5;
     Cover(
-        image, colour, cy - ry - reach, cy + ry + reach,
-        [&](double y) { return EllipseRow(cx, cy, rx + reach, ry + reach, y); }, Inner::Hole,
-        [&](double y) { return EllipseRow(cx, cy, rx - reach, ry - reach, y); },
-        [&](double x, double y) { return std::abs(EllipseDistance(cx, cy, rx, ry, x, y)) - half; });
+        image, colour, FirstRow(cy - ry - reach, image), LastRow(cy + ry + reach, image),
+        [&](double y, Interval& outer, Interval& inner) {
+            outer = EllipseRow(cx, cy, rx + reach, ry + reach, y);
+            inner = EllipseRow(cx, cy, rx - reach, ry - reach, y);
+        },
+        Inner::Hole, [&](double x, double y) { return std::abs(EllipseDistance(cx, cy, rx, ry, x, y)) - half; });
 }
 
+// A stroke is its band between the ends, covered row by row with the width
+// and the distance of the band alone, and the rows near the two round ends,
+// covered with the full shape and distance.
 void StrokeLine(QImage& image, QRgb colour, const Capsule& capsule)
 {
     const double r = capsule.Radius();
-    Cover(
-        image, colour, capsule.Top() - 0.5, capsule.Bottom() + 0.5,
-        [&](double y) { return capsule.Row(y, r + 0.5); }, Inner::Solid,
-        [&](double y) { return capsule.Row(y, r - 0.5); },
-        [&](double x, double y) { return capsule.Distance(x, y); });
+    const int first = FirstRow(capsule.Top() - 0.5, image), last = LastRow(capsule.Bottom() + 0.5, image);
+    int bandFirst, bandLast;
+    capsule.BandRows(r + 0.5, bandFirst, bandLast);
+    bandFirst = std::max(bandFirst, first);
+    bandLast = std::min(bandLast, last);
+    auto ends = [&](int from, int to) {
+        Cover(
+            image, colour, from, to,
+            [&](double y, Interval& outer, Interval& inner) { capsule.Rows(y, r + 0.5, r - 0.5, outer, inner); },
+            Inner::Solid, [&](double x, double y) { return capsule.Distance(x, y); });
+    };
+    if (bandFirst > bandLast) {
+        ends(first, last);
+        return;
+    }
+    ends(first, bandFirst - 1);
+    capsule.CoverBand(image, colour, bandFirst, bandLast);
+    ends(bandLast + 1, last);
 }
 
 // The path of a box's outline runs through the centres of its outermost
@@ -257,7 +353,30 @@ Color FromQRgb(QRgb rgb)
     return Color(qRed(rgb)) | (Color(qGreen(rgb)) << 8) | (Color(qBlue(rgb)) << 16);
 }
 
-ImageCanvas::ImageCanvas(QImage& image) : image_(image) {}
+namespace {
+
+// Versions are unique across all pictures, so that a picture made later at the
+// address of one since destroyed never passes for it.
+uint64_t NextVersion()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+ImageCanvas::ImageCanvas(QImage& image, PictureChanges* changes) : image_(image), changes_(changes) {}
+
+void ImageCanvas::Touch(double left, double top, double right, double bottom)
+{
+    if (!changes_) return;
+    changes_->version = NextVersion();
+    // One pixel more on every side than the antialiased edge can reach.
+    const QRect area = QRect(QPoint(int(std::floor(left)) - 1, int(std::floor(top)) - 1),
+                             QPoint(int(std::ceil(right)) + 1, int(std::ceil(bottom)) + 1))
+                           .intersected(image_.rect());
+    changes_->drawn |= area;
+}
 
 void ImageCanvas::SetPenColor(Color color) { pen_ = ToQColor(color).rgb(); }
 
@@ -272,10 +391,10 @@ void ImageCanvas::SetBrushColor(Color color) { brush_ = ToQColor(color).rgb(); }
 void ImageCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (image_.isNull()) return;
+    const QRect area(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
+    Touch(area.left(), area.top(), area.right(), area.bottom());
     QPainter painter(&image_);
-    painter.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                           QSize(std::abs(x2 - x1), std::abs(y2 - y1))),
-                     QColor(brush_));
+    painter.fillRect(area, QColor(brush_));
 }
 
 void ImageCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -283,6 +402,7 @@ void ImageCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     if (image_.isNull()) return;
     const QRectF box = CentreBox(x1, y1, x2, y2);
     const double rx = box.width() / 2, ry = box.height() / 2, half = penWidth_ / 2.0;
+    Touch(box.left() - half - 1, box.top() - half - 1, box.right() + half + 1, box.bottom() + half + 1);
     if (pen_ == brush_) {
         FillEllipse(image_, pen_, box.center().x(), box.center().y(), rx + half, ry + half);
         return;
@@ -296,6 +416,8 @@ void ImageCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 {
     if (image_.isNull()) return;
     const QRectF box = CentreBox(x1, y1, x2, y2);
+    const double reach = penWidth_ / 2.0 + 1;
+    Touch(box.left() - reach, box.top() - reach, box.right() + reach, box.bottom() + reach);
     if (startX == endX && startY == endY) {
         StrokeEllipse(image_, pen_, box.center().x(), box.center().y(), box.width() / 2, box.height() / 2,
                       penWidth_ / 2.0);
@@ -326,13 +448,17 @@ void ImageCanvas::MoveTo(int32_t x, int32_t y)
 
 void ImageCanvas::LineTo(int32_t x, int32_t y)
 {
-    if (!image_.isNull())
+    if (!image_.isNull()) {
+        const double reach = penWidth_ / 2.0 + 1;
+        Touch(std::min(penX_, x) - reach, std::min(penY_, y) - reach, std::max(penX_, x) + 1 + reach,
+              std::max(penY_, y) + 1 + reach);
         StrokeLine(image_, pen_, Capsule{penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0});
+    }
     penX_ = x;
     penY_ = y;
 }
 
-Picture::Picture() : canvas_(image_) {}
+Picture::Picture() : canvas_(image_, &changes_) { changes_.version = NextVersion(); }
 
 void Picture::SetWidth(int32_t width) { Resize(std::max(width, 0), height_); }
 
@@ -343,6 +469,8 @@ void Picture::Resize(int32_t width, int32_t height)
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
+    changes_ = PictureChanges{NextVersion(), QRect()};
+    copiedFrom_ = nullptr;
     if (width == 0 || height == 0) {
         image_ = QImage();
         return;
@@ -354,12 +482,28 @@ void Picture::Resize(int32_t width, int32_t height)
 void Picture::CopyFrom(const Picture& source)
 {
     if (&source == this || image_.isNull() || source.image_.isNull()) return;
-    if (source.width_ == width_ && source.height_ == height_) {
-        std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
-        return;
+    const bool sameSize = source.width_ == width_ && source.height_ == height_;
+    if (sameSize) {
+        const bool onlyDrawn = copiedFrom_ == &source && copiedVersion_ == source.changes_.version;
+        const QRect area = onlyDrawn ? changes_.drawn : image_.rect();
+        if (area == image_.rect()) {
+            std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
+        } else if (!area.isEmpty()) {
+            uchar* const bits = image_.bits();
+            const uchar* const from = source.image_.constBits();
+            const qsizetype stride = image_.bytesPerLine(), fromStride = source.image_.bytesPerLine();
+            const qsizetype offset = qsizetype(area.left()) * 4, length = qsizetype(area.width()) * 4;
+            for (int row = area.top(); row <= area.bottom(); ++row)
+                std::memcpy(bits + row * stride + offset, from + row * fromStride + offset, size_t(length));
+        }
+        copiedFrom_ = &source;
+        copiedVersion_ = source.changes_.version;
+    } else {
+        QPainter painter(&image_);
+        painter.drawImage(QRect(0, 0, width_, height_), source.image_);
+        copiedFrom_ = nullptr;
     }
-    QPainter painter(&image_);
-    painter.drawImage(QRect(0, 0, width_, height_), source.image_);
+    changes_ = PictureChanges{NextVersion(), QRect()};
 }
 
 }  // namespace platform

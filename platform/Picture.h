@@ -14,13 +14,22 @@ namespace platform {
 QColor ToQColor(Color color);
 Color FromQRgb(QRgb rgb);
 
+// What has happened to a picture's pixels: a version that changes with every
+// change, and the rectangle drawn over since the picture was last copied whole
+// from another picture.
+struct PictureChanges {
+    uint64_t version = 0;
+    QRect drawn;
+};
+
 // Paints a QImage, antialiased. Pixel (x, y) is the unit square whose centre
 // is (x + 0.5, y + 0.5); lines and outlines run through pixel centres, and a
 // box from (x1, y1) to (x2, y2) puts its outline through the centres of the
 // columns x1 and x2 - 1 and the rows y1 and y2 - 1.
 class ImageCanvas final : public Canvas {
 public:
-    explicit ImageCanvas(QImage& image);
+    // With changes given, every drawing is noted there.
+    explicit ImageCanvas(QImage& image, PictureChanges* changes = nullptr);
 
     void SetPenColor(Color color) override;
     void SetPenWidth(int32_t width) override;
@@ -33,7 +42,12 @@ public:
     void LineTo(int32_t x, int32_t y) override;
 
 private:
+    // Notes that the pixels from (left, top) to (right, bottom), inclusive,
+    // may have changed.
+    void Touch(double left, double top, double right, double bottom);
+
     QImage& image_;
+    PictureChanges* changes_;
     QRgb pen_ = qRgb(0, 0, 0);
     int32_t penWidth_ = 1;
     QRgb brush_ = qRgb(255, 255, 255);
@@ -63,7 +77,11 @@ public:
     void AttachCanvas(platform::Canvas* canvas) { attached_ = canvas; }
 
     // Copies the whole source onto the whole picture, stretching (nearest
-    // pixel) when the sizes differ; equal sizes make it one plain copy.
+    // pixel) when the sizes differ; equal sizes make it one plain copy. When
+    // this picture was last copied from the same source, and the source has
+    // not changed since, only what has been drawn here since that copy is
+    // copied again: the hands picture, made from the face once a second, takes
+    // back only where the last hands were.
     void CopyFrom(const Picture& source);
 
     // The pixels; a null image while the picture has no pixels.
@@ -75,6 +93,10 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     QImage image_;
+    PictureChanges changes_;
+    // The source of the last whole copy, and its version then.
+    const Picture* copiedFrom_ = nullptr;
+    uint64_t copiedVersion_ = 0;
     platform::ImageCanvas canvas_;
     platform::Canvas* attached_ = nullptr;
 };

@@ -1,0 +1,252 @@
+// What the clock's pictures cost: drawing the face, which happens only at
+// start, after a resize and after the settings dialog; and the work of one
+// tick, which happens every second all day: the face copied into the hands
+// picture, the hands drawn over it, and the result painted into the window's
+// backing image the way the clock window's paint handler does it. Beside the
+// tick runs one plain copy of a picture of the same size, the floor a tick is
+// measured against: a tick makes two whole-picture copies, so it can never cost
+// less than about twice one copy. After the runs a table gives tick / copy for
+// every size.
+//
+//   build/bin/picture_bench                               all of it
+//   build/bin/picture_bench --benchmark_filter=Tick       one group
+//   build/bin/picture_bench --benchmark_repetitions=5     medians of 5 runs
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+
+#include "picture/VobiGraph.h"
+
+namespace {
+
+const std::vector<int64_t> Sides = {50, 256, 1024, 2048};
+
+// The two pictures at side x side with the face drawn, as after the window's
+// creation, with the settings a new store starts with.
+struct Pictures {
+    TFaceBuffer face;
+    THandBuffer hands;
+
+    explicit Pictures(int side)
+    {
+        Config = DefaultConfig();
+        FaceBuffer = &face;
+        HandBuffer = &hands;
+        face.DrawFace(side, side);
+    }
+    ~Pictures()
+    {
+        FaceBuffer = nullptr;
+        HandBuffer = nullptr;
+    }
+};
+
+// A time that moves on by one second per call, so that the hands sweep every
+// direction (slanted hands cover more rows than upright ones).
+struct Seconds {
+    int count = 0;
+    void Next(uint16_t& h, uint16_t& m, uint16_t& s)
+    {
+        ++count;
+        s = uint16_t(count % 60);
+        m = uint16_t(count / 60 % 60);
+        h = uint16_t(count / 3600 % 24);
+    }
+};
+
+// The window's backing image: on X11 the backing store of a 24-bit window
+// holds RGB32 pixels.
+QImage WindowImage(int side)
+{
+    QImage window(side, side, QImage::Format_RGB32);
+    window.fill(Qt::gray);
+    return window;
+}
+
+// The paint handler's copy, as the clock window does it: a painter opened on
+// the window for the paint, the hands picture drawn over the whole window.
+void PaintWindow(QImage& window, const platform::Picture& hands)
+{
+    QPainter painter(&window);
+    painter.drawImage(window.rect(), hands.Image());
+}
+
+void SetBytes(benchmark::State& state, int side, int copiesPerIteration)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4 * copiesPerIteration);
+}
+
+void BM_DrawFace(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    for (auto _ : state) {
+        pictures.face.DrawFace(side, side);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Tick(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    QImage window = WindowImage(side);
+    Seconds clock;
+    uint16_t h = 0, m = 0, s = 0;
+    for (auto _ : state) {
+        clock.Next(h, m, s);
+        pictures.hands.CopyFrom(pictures.face);
+        pictures.hands.DrawHands(h, m, s);
+        PaintWindow(window, pictures.hands);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, side, 2);
+}
+
+// The same tick with both copies whole: the face is copied from one of two
+// equal face pictures by turns, so the hands picture cannot take back only
+// where the last hands were. This is the tick as the rasteriser alone makes it.
+void BM_TickWholeCopies(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    TFaceBuffer otherFace;
+    FaceBuffer = &otherFace;
+    otherFace.DrawFace(side, side);
+    FaceBuffer = &pictures.face;
+    const TFaceBuffer* faces[2] = {&pictures.face, &otherFace};
+    QImage window = WindowImage(side);
+    Seconds clock;
+    uint16_t h = 0, m = 0, s = 0;
+    for (auto _ : state) {
+        clock.Next(h, m, s);
+        pictures.hands.CopyFrom(*faces[clock.count % 2]);
+        pictures.hands.DrawHands(h, m, s);
+        PaintWindow(window, pictures.hands);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, side, 2);
+}
+
+// One plain copy of a picture of the same size: every byte of it, the floor
+// of each of the tick's two copies.
+void BM_Copy(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    QImage target = pictures.face.Image().copy();
+    for (auto _ : state) {
+        std::memcpy(target.bits(), pictures.face.Image().constBits(), size_t(target.sizeInBytes()));
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, side, 1);
+}
+
+// The tick's parts one by one, to show where its time goes.
+void BM_DrawHands(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    pictures.hands.CopyFrom(pictures.face);
+    Seconds clock;
+    uint16_t h = 0, m = 0, s = 0;
+    for (auto _ : state) {
+        clock.Next(h, m, s);
+        pictures.hands.DrawHands(h, m, s);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_PaintWindow(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    pictures.hands.CopyFrom(pictures.face);
+    QImage window = WindowImage(side);
+    for (auto _ : state) {
+        PaintWindow(window, pictures.hands);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, side, 1);
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int64_t side : Sides) b->Arg(side);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_DrawFace)->Apply(Sizes);
+BENCHMARK(BM_Tick)->Apply(Sizes);
+BENCHMARK(BM_TickWholeCopies)->Apply(Sizes);
+BENCHMARK(BM_Copy)->Apply(Sizes);
+BENCHMARK(BM_DrawHands)->Apply(Sizes);
+BENCHMARK(BM_PaintWindow)->Apply(Sizes);
+
+// The console report, followed by the table of tick / copy. With repetitions
+// the medians are compared; otherwise the single runs. CPU time, not wall
+// time: on a shared machine a run that waits for the processor would
+// otherwise count the wait.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const std::string name = run.run_name.str();
+            if (median || !medians_.count(name)) {
+                (median ? medians_ : singles_)[name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nCPU time per call; tick / copy is the tick's cost in plain copies of the picture.\n");
+        std::printf("%-11s %10s %10s %12s %16s %18s\n", "size", "copy (us)", "tick (us)", "tick / copy",
+                    "whole-copy tick", "whole-copy / copy");
+        for (int64_t side : Sides) {
+            const std::string arg = "/" + std::to_string(side);
+            const double copy = Time("BM_Copy" + arg), tick = Time("BM_Tick" + arg);
+            const double whole = Time("BM_TickWholeCopies" + arg);
+            if (copy <= 0) continue;
+            std::printf("%4lld x %-4lld %10.2f %10.2f %12.2f %16.2f %18.2f\n", static_cast<long long>(side),
+                        static_cast<long long>(side), copy, tick, tick / copy, whole, whole / copy);
+        }
+    }
+
+private:
+    double Time(const std::string& name) const
+    {
+        if (auto it = medians_.find(name); it != medians_.end()) return it->second;
+        if (auto it = singles_.find(name); it != singles_.end()) return it->second;
+        return 0;
+    }
+
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> singles_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
