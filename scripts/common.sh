@@ -2,7 +2,7 @@
 # then configure (once) and build a build tree incrementally.
 
 TOCKABELLE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev
   libgtest-dev libbenchmark-dev

@@ -23,18 +23,30 @@ wait_until() {
   done
 }
 
+# Starts Xvfb on a display number it picks itself (so runs side by side never
+# share one) and openbox on it; tries again when either does not come up.
 start_display() {
-  local n
-  for n in $(seq 91 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  local attempt number_file
+  for attempt in 1 2 3; do
+    number_file=$(mktemp)
+    Xvfb -displayfd 1 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$number_file" 2>/dev/null &
+    XVFB_PID=$!
+    if wait_until 10 test -s "$number_file"; then
+      export DISPLAY=":$(head -n 1 "$number_file")"
+      rm -f "$number_file"
+      if wait_until 10 xdpyinfo; then
+        openbox --sm-disable >/dev/null 2>&1 &
+        OPENBOX_PID=$!
+        if wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+          return 0
+        fi
+      fi
+    fi
+    rm -f "$number_file"
+    stop_display
   done
-  Xvfb ":$n" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$n"
-  wait_until 10 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
-  openbox --sm-disable >/dev/null 2>&1 &
-  OPENBOX_PID=$!
-  wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { echo "openbox did not start" >&2; return 1; }
+  echo "Xvfb with openbox did not start" >&2
+  return 1
 }
 
 stop_display() {

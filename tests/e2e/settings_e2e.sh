@@ -23,12 +23,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-# openbox now and then fails to reach a display that has only just come up.
-for attempt in 1 2 3; do
-  start_display && break
-  stop_display
-  [ $attempt -eq 3 ] && exit 1
-done
+start_display || exit 1
 
 # --- a WAV file: 16-bit mono PCM at 8000 Hz, 1.5 s of a loud square wave ---
 WAVE="$WORK/sounds/チャイム.wav"
