@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <chrono>
 
 #include "picture/VobiGraph.h"
 #include "platform/ErrorGuard.h"
@@ -25,6 +28,67 @@ platform::LocalTimeRecord LastTime;
 namespace {
 
 constexpr int MinimumSide = 50;
+
+// Each redraw with the time it sampled; off unless enabled with
+// QT_LOGGING_RULES="tockabelle.tick.debug=true".
+Q_LOGGING_CATEGORY(TickLog, "tockabelle.tick", QtInfoMsg)
+
+// A tick samples the time of day and draws when the second has changed. A
+// tick that falls on the turn of a second lands on either side of it with the
+// timer's jitter, so that one second is drawn twice and the next never. The
+// ticks are therefore kept in the middle of the second (for an interval that
+// divides the second, in the middle between two of its ticks), and the place
+// is checked once a minute: the timer runs on the steady clock, and the time
+// of day may be slewed or set against it. Other intervals keep no fixed place
+// in the second and are left as they start.
+constexpr int PhaseCheckInterval = 60000;
+constexpr int PhaseTolerance = 100;
+unsigned tickSchedule = 0;  // counts the timer's starts; a stale alignment stops
+
+int MillisecondOfSecond()
+{
+    using namespace std::chrono;
+    return int(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000);
+}
+
+// The period of a tick's place in the second and the place it keeps, or 0 for
+// an interval that keeps none.
+int PhasePeriod(int interval)
+{
+    if (interval % 1000 == 0) return 1000;
+    return 1000 % interval == 0 ? interval : 0;
+}
+
+void AlignTicks(TVobiForm* form, unsigned schedule, int interval);
+
+// Aligns the ticks again when they have moved from their place; otherwise
+// looks again in a minute.
+void CheckTicks(TVobiForm* form, unsigned schedule, int interval)
+{
+    if (schedule != tickSchedule || !form->ClockTimer->isActive() || form->ClockTimer->interval() != interval) return;
+    const int period = PhasePeriod(interval);
+    const int off = ((MillisecondOfSecond() - period / 2) % period + period) % period;
+    if (std::min(off, period - off) > PhaseTolerance) {
+        AlignTicks(form, schedule, interval);
+        return;
+    }
+    QTimer::singleShot(PhaseCheckInterval, Qt::PreciseTimer, form, [=] { CheckTicks(form, schedule, interval); });
+}
+
+// Restarts the running timer at the next place in the second and ticks there.
+void AlignTicks(TVobiForm* form, unsigned schedule, int interval)
+{
+    const int period = PhasePeriod(interval);
+    if (period == 0) return;
+    const int delay = ((period / 2 - MillisecondOfSecond()) % period + period) % period;
+    QTimer::singleShot(delay, Qt::PreciseTimer, form, [=] {
+        if (schedule != tickSchedule || !form->ClockTimer->isActive() || form->ClockTimer->interval() != interval)
+            return;
+        form->ClockTimer->start();
+        platform::Guarded([form] { form->PaintVobi(); }, platform::ReportTiming::AfterHandler);
+        QTimer::singleShot(PhaseCheckInterval, Qt::PreciseTimer, form, [=] { CheckTicks(form, schedule, interval); });
+    });
+}
 
 // Where the window stands when the store could not tell.
 constexpr int DesignLeft = 324;
@@ -122,6 +186,7 @@ void TVobiForm::PaintVobi()
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     handsDrawn_ = true;
     update();
+    qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
     if (Config.AlarmOn) Alarm();
     LastTime.second = NowTime.second;
 }
@@ -172,10 +237,13 @@ void TVobiForm::SetTimerInterval(int32_t milliseconds)
 void TVobiForm::ApplyTimerState()
 {
     // Qt would fire an interval of 0 as often as it can; here 0 means no ticks.
-    if (timerEnabled_ && timerInterval_ > 0)
+    ++tickSchedule;
+    if (timerEnabled_ && timerInterval_ > 0) {
         ClockTimer->start(timerInterval_);
-    else
+        AlignTicks(this, tickSchedule, timerInterval_);
+    } else {
         ClockTimer->stop();
+    }
 }
 
 void TVobiForm::RefreshHands()
@@ -230,10 +298,23 @@ void TVobiForm::SetHeight(int32_t value) { resize(geometry().width(), value); }
 void TVobiForm::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (handsDrawn_)
-        painter.drawImage(rect(), HandBuffer->Image());  // stretched only while a resize is under way
-    else
+    if (!handsDrawn_) {
         painter.fillRect(rect(), palette().color(QPalette::Button));
+        return;
+    }
+    const QImage& picture = HandBuffer->Image();
+    if (picture.size() != size()) {
+        painter.drawImage(rect(), picture);  // stretched while a resize is under way
+        return;
+    }
+    // One plain copy, in bands: Qt's raster engine hands a copy of more rows
+    // to its thread pool, and waking those threads once a second costs the
+    // clock more than the copy itself.
+    constexpr int Band = 48;
+    for (int top = 0; top < picture.height(); top += Band) {
+        const QRect band(0, top, picture.width(), std::min(Band, picture.height() - top));
+        painter.drawImage(band.topLeft(), picture, band);
+    }
 }
 
 void TVobiForm::resizeEvent(QResizeEvent*)

@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Tockabelle beside the classic X clock (xclock -analog -update 1), both at
+# 256 x 256, each on an X server of its own, measured in the same run:
+#
+#   - CPU seconds of the clock plus its X server (the server does xclock's
+#     drawing, so it counts), over the first 60 s from the start and over the
+#     60 s after that first minute's start-up (5 s to 65 s);
+#   - the clock's resident memory after 60 s, and with --long its growth from
+#     minute 1 to minute 10;
+#   - the time from start until the window is mapped, median of 5 starts;
+#   - for Tockabelle, over 120 s at the default interval: seconds skipped and
+#     seconds drawn twice, read from its tick log (the logging category
+#     tockabelle.tick, enabled with QT_LOGGING_RULES).
+#
+# Usage: bench/compare.sh [--quick] [--long] [BIN_DIR]
+#   BIN_DIR  where tockabelle is (default: build/bin, as ./test.sh leaves it)
+#   --quick  20 s instead of 60, 30 s of ticks instead of 120, 3 starts
+#   --long   also runs both clocks for 10 minutes for the memory growth
+#
+# Uses only public tools: Xvfb, xdotool, /usr/bin/time and /proc. CPU times
+# are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
+# schedstat); the clock's total at its exit is cross-checked with
+# /usr/bin/time.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+QUICK=0 LONG=0 BIN=build/bin
+for arg in "$@"; do
+  case $arg in
+    --quick) QUICK=1 ;;
+    --long) LONG=1 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    *) BIN=$arg ;;
+  esac
+done
+CPU_WINDOW=60 TICK_SECONDS=120 STARTS=5 SETTLE=5
+[ $QUICK = 1 ] && CPU_WINDOW=20 TICK_SECONDS=30 STARTS=3
+LONG_SECONDS=600
+SIDE=256
+
+for tool in Xvfb xdotool xclock /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install xvfb xdotool x11-apps time)" >&2; exit 2; }
+done
+[ -x "$BIN/tockabelle" ] || { echo "compare.sh: no $BIN/tockabelle; run ./test.sh first" >&2; exit 2; }
+OURS=$(readlink -f "$BIN/tockabelle")
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A store that places our clock at (0, 0), 256 x 256, with the settings a
+# first run writes, so that no first-run notice is shown.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$XDG_CONFIG_HOME/Ruvo"
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_CURRENT_USER\Software\Ruvo\Tockabelle]' \
+  '"PosX"=dword:00000000' '"PosY"=dword:00000000' \
+  "\"Width\"=dword:$(printf %08x $SIDE)" "\"Height\"=dword:$(printf %08x $SIDE)" \
+  '"Version"="1042"' \
+  '"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00' \
+  > "$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+export SDL_AUDIODRIVER=dummy
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+now_ns() { date +%s%N; }
+
+# CPU nanoseconds of every thread of a process.
+cpu_ns() {
+  local total=0 run rest f
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r run rest < "$f" 2>/dev/null || continue
+    total=$((total + run))
+  done
+  echo $total
+}
+rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status 2>/dev/null; }
+
+# start_server NAME: an X server of its own, its display in DISPLAY_<NAME>.
+start_server() {
+  local n
+  for n in $(seq 150 250); do
+    [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && break
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local pid=$!
+  PIDS+=("$pid")
+  local i
+  for i in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  eval "DISPLAY_$1=:$n SERVER_$1=$pid"
+}
+
+# launch NAME LOG TIMES: starts a clock on its server under /usr/bin/time,
+# which writes the clock's CPU at exit to TIMES; its pid in CLOCK_<NAME>.
+launch() {
+  local display
+  eval "display=\$DISPLAY_$1"
+  case $1 in
+    ours) DISPLAY=$display QT_LOGGING_RULES="tockabelle.tick.debug=true" \
+            /usr/bin/time -f "%U %S" -o "$3" "$OURS" 2>"$2" & ;;
+    xclock) DISPLAY=$display /usr/bin/time -f "%U %S" -o "$3" \
+              xclock -analog -update 1 -geometry ${SIDE}x${SIDE}+0+0 2>"$2" & ;;
+  esac
+  local timer=$!
+  PIDS+=("$timer")
+  # The clock is the child of /usr/bin/time.
+  local child= i
+  for i in $(seq 200); do
+    child=$(cat /proc/$timer/task/$timer/children 2>/dev/null | awk '{print $1}')
+    [ -n "$child" ] && break
+    sleep 0.005
+  done
+  eval "CLOCK_$1=$child TIMER_$1=$timer"
+}
+
+mapped() {  # mapped NAME: a viewable window of that clock exists
+  local display
+  eval "display=\$DISPLAY_$1"
+  case $1 in
+    ours) DISPLAY=$display xdotool search --onlyvisible --name '^Tockabelle$' >/dev/null 2>&1 ;;
+    xclock) DISPLAY=$display xdotool search --onlyvisible --class '^XClock$' >/dev/null 2>&1 ;;
+  esac
+}
+
+stop_clock() {  # stop_clock NAME
+  local pid timer
+  eval "pid=\$CLOCK_$1 timer=\$TIMER_$1"
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$timer" ] && wait "$timer" 2>/dev/null
+}
+
+median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+secs() { awk -v ns="$1" 'BEGIN {printf "%.3f", ns / 1e9}'; }
+mb() { awk -v kb="$1" 'BEGIN {if (kb == "") print "n/a"; else printf "%.1f", kb / 1024}'; }
+
+echo "Tockabelle ($OURS) beside xclock -analog -update 1, both ${SIDE}x${SIDE}, each on its own Xvfb."
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); measuring for about $(( (LONG ? LONG_SECONDS : (TICK_SECONDS > CPU_WINDOW + SETTLE ? TICK_SECONDS : CPU_WINDOW + SETTLE)) + 10 * STARTS )) s."
+
+# --- the running clocks, side by side: CPU, memory, ticks ---
+start_server ours
+start_server xclock
+for name in ours xclock; do
+  eval "server=\$SERVER_$name"
+  eval "SERVER_CPU0_$name=$(cpu_ns "$server")"
+  launch $name "$WORK/log_$name" "$WORK/time_$name"
+done
+START=$(now_ns)
+RUN_SECONDS=$(( CPU_WINDOW + SETTLE ))
+[ $TICK_SECONDS -gt $RUN_SECONDS ] && RUN_SECONDS=$TICK_SECONDS
+[ $LONG = 1 ] && RUN_SECONDS=$LONG_SECONDS
+
+sample() {  # sample TAG: CPU of each clock and server, and RSS of each clock
+  local name clock server
+  for name in ours xclock; do
+    eval "clock=\$CLOCK_$name server=\$SERVER_$name"
+    eval "CLOCK_CPU_${1}_$name=$(cpu_ns "$clock") SERVER_CPU_${1}_$name=$(cpu_ns "$server") RSS_${1}_$name=$(rss_kb "$clock")"
+  done
+}
+wait_until_second() {  # sleeps until that many seconds after START
+  local target=$((START + $1 * 1000000000)) left
+  left=$(( target - $(now_ns) ))
+  [ $left -gt 0 ] && sleep "$(awk -v ns=$left 'BEGIN {printf "%.3f", ns / 1e9}')"
+}
+marks=$(printf '%s\n' $SETTLE $CPU_WINDOW $((CPU_WINDOW + SETTLE)) $TICK_SECONDS $RUN_SECONDS | sort -n -u)
+for mark in $marks; do
+  wait_until_second "$mark"
+  sample "t$mark"
+done
+for name in ours xclock; do stop_clock $name; done
+
+# --- ticks: every redraw of the first TICK_SECONDS, in order ---
+read -r SKIPPED DOUBLED REDRAWS < <(
+  awk -v limit="$TICK_SECONDS" '
+    /redraw [0-9][0-9]:[0-9][0-9]:[0-9][0-9]/ {
+      split($NF, t, /[:.]/); s = t[1] * 3600 + t[2] * 60 + t[3]
+      if (n == 0) first = s
+      if ((s - first + 86400) % 86400 >= limit) next
+      if (n > 0) {
+        step = (s - last + 86400) % 86400
+        if (step == 0 || seen[s]) doubled++
+        else if (step > 1) skipped += step - 1
+      }
+      seen[s] = 1; last = s; n++
+    }
+    END { print skipped + 0, doubled + 0, n + 0 }' "$WORK/log_ours")
+TICK_PLACES=$(awk '/redraw/ {split($NF, t, "."); print t[2] + 0}' "$WORK/log_ours" | median)
+
+# --- time until the window is mapped ---
+for name in ours xclock; do
+  : > "$WORK/mapped_$name"
+  for i in $(seq "$STARTS"); do
+    t0=$(now_ns)
+    launch $name /dev/null /dev/null
+    until mapped $name; do
+      [ $(( $(now_ns) - t0 )) -gt 20000000000 ] && break
+      sleep 0.002
+    done
+    echo $(( ($(now_ns) - t0) / 1000000 )) >> "$WORK/mapped_$name"
+    stop_clock $name
+    sleep 0.5
+  done
+done
+
+# --- the table ---
+cpu_between() {  # cpu_between NAME FROM TO: clock + server CPU ns between two samples
+  local c0 c1 s0 s1
+  eval "c0=\${CLOCK_CPU_${2}_$1:-0} c1=\$CLOCK_CPU_${3}_$1 s0=\$SERVER_CPU_${2}_$1 s1=\$SERVER_CPU_${3}_$1"
+  echo $(( c1 - c0 + s1 - s0 ))
+}
+for name in ours xclock; do
+  eval "CLOCK_CPU_t0_$name=0 SERVER_CPU_t0_$name=\$SERVER_CPU0_$name"
+done
+row() { printf '%-52s %14s %14s %s\n' "$@"; }
+echo
+row "measure" "Tockabelle" "xclock" "target"
+row "CPU s, clock + X server, first ${CPU_WINDOW} s (with start)" \
+  "$(secs "$(cpu_between ours t0 t$CPU_WINDOW)")" "$(secs "$(cpu_between xclock t0 t$CPU_WINDOW)")" "(start-up included)"
+row "CPU s, clock + X server, ${CPU_WINDOW} s running (${SETTLE}-$((CPU_WINDOW + SETTLE)) s)" \
+  "$(secs "$(cpu_between ours t$SETTLE t$((CPU_WINDOW + SETTLE)))")" \
+  "$(secs "$(cpu_between xclock t$SETTLE t$((CPU_WINDOW + SETTLE)))")" "ours <= xclock"
+for name in ours xclock; do
+  eval "cc=\$(( CLOCK_CPU_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_CPU_t${SETTLE}_$name ))"
+  eval "sc=\$(( SERVER_CPU_t$((CPU_WINDOW + SETTLE))_$name - SERVER_CPU_t${SETTLE}_$name ))"
+  eval "SPLIT_$name='$(secs $cc) + $(secs $sc)'"
+done
+row "  of which clock + server" "$SPLIT_ours" "$SPLIT_xclock" ""
+eval "r_ours=\$RSS_t${CPU_WINDOW}_ours r_xclock=\$RSS_t${CPU_WINDOW}_xclock"
+row "resident memory after ${CPU_WINDOW} s, MB" "$(mb "$r_ours")" "$(mb "$r_xclock")" "ours <= 40"
+if [ $LONG = 1 ]; then
+  eval "a_ours=\$RSS_t60_ours b_ours=\$RSS_t${LONG_SECONDS}_ours a_x=\$RSS_t60_xclock b_x=\$RSS_t${LONG_SECONDS}_xclock"
+  row "resident memory growth, minute 1 to 10, MB" "$(mb $((b_ours - a_ours)))" "$(mb $((b_x - a_x)))" "ours <= 1"
+fi
+m_ours=$(median < "$WORK/mapped_ours") m_x=$(median < "$WORK/mapped_xclock")
+row "start until the window is mapped, ms (median of $STARTS)" "$m_ours" "$m_x" "ours <= 3 x xclock"
+row "seconds skipped in ${TICK_SECONDS} s (${REDRAWS} redraws)" "$SKIPPED" "-" "0"
+row "seconds drawn twice in ${TICK_SECONDS} s" "$DOUBLED" "-" "0"
+row "millisecond of the second at which ticks sample (median)" "$TICK_PLACES" "-" ""
+echo
+echo "Mapped times, ms: ours $(tr '\n' ' ' < "$WORK/mapped_ours")| xclock $(tr '\n' ' ' < "$WORK/mapped_xclock")"
+for name in ours xclock; do
+  [ -s "$WORK/time_$name" ] && echo "/usr/bin/time, whole run of $name (user, system s): $(tail -n 1 "$WORK/time_$name")"
+done
