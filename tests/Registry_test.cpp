@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
+#include "support/TestFiles.h"
 
 using platform::Registry;
 using platform::RegistryError;
@@ -21,19 +22,6 @@ namespace {
 
 constexpr const char* kKey = "Software\\Ruvo\\Tockabelle";
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\n";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The message of the RegistryError the action throws ("" when none).
 template <typename Action>

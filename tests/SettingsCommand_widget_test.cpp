@@ -30,6 +30,7 @@
 #include "settings/WavePlayerControl.h"
 #include "support/ClockFixture.h"
 #include "support/WaveFiles.h"
+#include "support/TestFiles.h"
 
 using platform::MessageKind;
 
@@ -38,18 +39,6 @@ namespace {
 constexpr TColor Blue = 0x00FF0000;
 constexpr TColor Red = 0x000000FF;
 constexpr TColor Green = 0x0000FF00;
-
-bool RunUntil(const std::function<bool()>& condition, int limitMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Lets the deferred release of a dialog happen, as the message loop would.
 void ProcessDeferredDeletes()

@@ -29,6 +29,7 @@
 #include "settings/VobiControlForm.h"
 #include "settings/WavePlayerControl.h"
 #include "support/WaveFiles.h"
+#include "support/TestFiles.h"
 
 using platform::MessageKind;
 
@@ -51,18 +52,6 @@ TConfig Defaults()
     c.AlarmHour = 0;
     c.AlarmMinute = 0;
     return c;
-}
-
-bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 struct Shown {

@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/Screen.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ TConfig Unusual()
     c.AlarmMinute = 0x01020304;
     return c;
 }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The value lines of the file, in file order ("PosX"=dword:...).
 std::vector<std::string> ValueLines(const std::string& file)

@@ -18,21 +18,12 @@
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
 #include "support/ClockFixture.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 constexpr const char* kRegistering = "Tockabelleの設定をシステムに登録します。";
 constexpr TColor kMarker = 0x00123456;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Paints the hands picture over with a colour the clock never uses, so that the
 // next redraw, which starts from a copy of the face, shows.

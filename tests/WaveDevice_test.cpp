@@ -12,26 +12,13 @@
 #include "platform/Errors.h"
 #include "platform/WaveDevice.h"
 #include "support/WaveFiles.h"
+#include "support/TestFiles.h"
 
 using platform::DeviceError;
 using platform::WaveDevice;
 namespace wave_error = platform::wave_error;
 
 namespace {
-
-// Runs the event loop until the condition holds; the limit only keeps a broken
-// build from hanging, it is not a measure of speed.
-bool RunUntil(const std::function<bool()>& condition, int limitMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Lets SDL's thread and the event loop run for a while.
 void Idle(int ms)
