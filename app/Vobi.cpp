@@ -295,7 +295,7 @@ void TVobiForm::SetHeight(int32_t value) { resize(geometry().width(), value); }
 
 // --- events ---
 
-void TVobiForm::paintEvent(QPaintEvent*)
+void TVobiForm::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (!handsDrawn_) {
@@ -311,8 +311,9 @@ void TVobiForm::paintEvent(QPaintEvent*)
     // to its thread pool, and waking those threads once a second costs the
     // clock more than the copy itself.
     constexpr int Band = 48;
-    for (int top = 0; top < picture.height(); top += Band) {
-        const QRect band(0, top, picture.width(), std::min(Band, picture.height() - top));
+    const QRect area = event->rect() & picture.rect();
+    for (int top = area.top(); top <= area.bottom(); top += Band) {
+        const QRect band(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top));
         painter.drawImage(band.topLeft(), picture, band);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -72,11 +73,17 @@ QImage WindowImage(int side)
 }
 
 // The paint handler's copy, as the clock window does it: a painter opened on
-// the window for the paint, the hands picture drawn over the whole window.
+// the window for the paint, the hands picture drawn over the whole window in
+// bands of 48 rows (so that Qt keeps the copy on this thread).
 void PaintWindow(QImage& window, const platform::Picture& hands)
 {
     QPainter painter(&window);
-    painter.drawImage(window.rect(), hands.Image());
+    const QImage& picture = hands.Image();
+    constexpr int Band = 48;
+    for (int top = 0; top < picture.height(); top += Band) {
+        const QRect band(0, top, picture.width(), std::min(Band, picture.height() - top));
+        painter.drawImage(band.topLeft(), picture, band);
+    }
 }
 
 void SetBytes(benchmark::State& state, int side, int copiesPerIteration)

@@ -479,13 +479,14 @@ void Picture::Resize(int32_t width, int32_t height)
     image_.fill(Qt::white);
 }
 
-void Picture::CopyFrom(const Picture& source)
+QRect Picture::CopyFrom(const Picture& source)
 {
-    if (&source == this || image_.isNull() || source.image_.isNull()) return;
+    if (&source == this || image_.isNull() || source.image_.isNull()) return QRect();
     const bool sameSize = source.width_ == width_ && source.height_ == height_;
+    QRect area = image_.rect();
     if (sameSize) {
         const bool onlyDrawn = copiedFrom_ == &source && copiedVersion_ == source.changes_.version;
-        const QRect area = onlyDrawn ? changes_.drawn : image_.rect();
+        if (onlyDrawn) area = changes_.drawn;
         if (area == image_.rect()) {
             std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
         } else if (!area.isEmpty()) {
@@ -504,6 +505,7 @@ void Picture::CopyFrom(const Picture& source)
         copiedFrom_ = nullptr;
     }
     changes_ = PictureChanges{NextVersion(), QRect()};
+    return area;
 }
 
 }  // namespace platform

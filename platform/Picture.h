@@ -82,7 +82,11 @@ public:
     // not changed since, only what has been drawn here since that copy is
     // copied again: the hands picture, made from the face once a second, takes
     // back only where the last hands were.
-    void CopyFrom(const Picture& source);
+    // Returns the rectangle it rewrote.
+    QRect CopyFrom(const Picture& source);
+
+    // What has been drawn on the picture since it was last copied onto.
+    QRect Drawn() const { return changes_.drawn; }
 
     // The pixels; a null image while the picture has no pixels.
     const QImage& Image() const { return image_; }

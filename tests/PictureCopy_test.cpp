@@ -81,6 +81,20 @@ TEST(PictureCopy, EndsEqualToTheSourceWhateverHappenedBetween)
     }
 }
 
+TEST(PictureCopy, TellsWhatItRewrote)
+{
+    Picture source, target;
+    DrawSource(source, 0x00FF0000);
+    Size(target, 60, 40);
+    EXPECT_EQ(target.CopyFrom(source), QRect(0, 0, 60, 40));  // the first copy is whole
+    DrawHand(target, 55, 5);
+    const QRect drawn = target.Drawn();
+    EXPECT_TRUE(drawn.contains(QRect(28, 3, 29, 19))) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    EXPECT_EQ(target.CopyFrom(source), drawn);
+    EXPECT_TRUE(target.Drawn().isEmpty());
+    EXPECT_TRUE(target.CopyFrom(source).isEmpty());  // nothing drawn since: nothing to take back
+}
+
 TEST(PictureCopy, DrawingOnTheCopyLeavesTheSourceAlone)
 {
     Picture source, target;
