@@ -182,10 +182,12 @@ void TVobiForm::PaintVobi()
 {
     NowTime = platform::GetLocalTime();
     if (NowTime.second == LastTime.second) return;
-    HandBuffer->CopyFrom(*FaceBuffer);
+    const QRect restored = HandBuffer->CopyFrom(*FaceBuffer);
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
+    // The window takes the finished picture where it changed: where the last
+    // hands were and where the new ones are.
+    update(handsDrawn_ ? restored | HandBuffer->Drawn() : rect());
     handsDrawn_ = true;
-    update();
     qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
     if (Config.AlarmOn) Alarm();
     LastTime.second = NowTime.second;

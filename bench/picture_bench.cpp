@@ -73,15 +73,17 @@ QImage WindowImage(int side)
 }
 
 // The paint handler's copy, as the clock window does it: a painter opened on
-// the window for the paint, the hands picture drawn over the whole window in
-// bands of 48 rows (so that Qt keeps the copy on this thread).
-void PaintWindow(QImage& window, const platform::Picture& hands)
+// the window for the paint, the hands picture drawn over the area that changed
+// (the whole window when `area` is the whole picture) in bands of 48 rows, so
+// that Qt keeps the copy on this thread.
+void PaintWindow(QImage& window, const platform::Picture& hands, QRect area)
 {
     QPainter painter(&window);
     const QImage& picture = hands.Image();
+    area &= picture.rect();
     constexpr int Band = 48;
-    for (int top = 0; top < picture.height(); top += Band) {
-        const QRect band(0, top, picture.width(), std::min(Band, picture.height() - top));
+    for (int top = area.top(); top <= area.bottom(); top += Band) {
+        const QRect band(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top));
         painter.drawImage(band.topLeft(), picture, band);
     }
 }
@@ -110,9 +112,9 @@ void BM_Tick(benchmark::State& state)
     uint16_t h = 0, m = 0, s = 0;
     for (auto _ : state) {
         clock.Next(h, m, s);
-        pictures.hands.CopyFrom(pictures.face);
+        const QRect restored = pictures.hands.CopyFrom(pictures.face);
         pictures.hands.DrawHands(h, m, s);
-        PaintWindow(window, pictures.hands);
+        PaintWindow(window, pictures.hands, restored | pictures.hands.Drawn());
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 2);
@@ -137,7 +139,7 @@ void BM_TickWholeCopies(benchmark::State& state)
         clock.Next(h, m, s);
         pictures.hands.CopyFrom(*faces[clock.count % 2]);
         pictures.hands.DrawHands(h, m, s);
-        PaintWindow(window, pictures.hands);
+        PaintWindow(window, pictures.hands, pictures.hands.Image().rect());
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 2);
@@ -179,7 +181,7 @@ void BM_PaintWindow(benchmark::State& state)
     pictures.hands.CopyFrom(pictures.face);
     QImage window = WindowImage(side);
     for (auto _ : state) {
-        PaintWindow(window, pictures.hands);
+        PaintWindow(window, pictures.hands, pictures.hands.Image().rect());
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 1);
