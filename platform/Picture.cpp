@@ -8,6 +8,10 @@
 
 #include <QPainter>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -44,7 +48,8 @@ Interval EllipseRow(double cx, double cy, double rx, double ry, double y)
 }
 
 // Approximate distance from p to the ellipse's outline, negative inside.
-double EllipseDistance(double cx, double cy, double rx, double ry, double x, double y)
+// Always inlined: a call per edge pixel costs as much as the sums.
+[[gnu::always_inline]] inline double EllipseDistance(double cx, double cy, double rx, double ry, double x, double y)
 {
     const double u = (x - cx) / rx;
     const double v = (y - cy) / ry;
@@ -56,26 +61,40 @@ double EllipseDistance(double cx, double cy, double rx, double ry, double x, dou
 
 // The nearest integers above and below v, held within [lo, hi]. Plain
 // truncation after clamping: std::ceil and std::floor cost more than all the
-// rest of a row.
+// rest of a row. Truncating the distance from the near limit, which is never
+// negative, rounds the right way without testing the result; where the
+// subtraction rounds, v lies so close to a whole number that the pixel it
+// moves between the spans gets none or all of the colour either way.
 inline int CeilWithin(double v, int lo, int hi)
 {
     v = std::clamp(v, double(lo), double(hi));
-    const int i = int(v);
-    return i + (i < v);
+    return hi - int(hi - v);
 }
 
 inline int FloorWithin(double v, int lo, int hi)
 {
     v = std::clamp(v, double(lo), double(hi));
-    const int i = int(v);
-    return i - (i > v);
+    return lo + int(v - lo);
 }
 
 inline void Blend(QRgb& pixel, QRgb colour, uint32_t alpha)  // alpha 0..256
 {
+#if defined(__SSE2__)
+    // The channels side by side in 16-bit lanes, all in one multiply each: no
+    // product or sum exceeds 255 * 256, so the lanes come out exactly as the
+    // two-lane arithmetic below gives them.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero);
+    const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(colour)), zero);
+    const __m128i a = _mm_set1_epi16(short(alpha));
+    const __m128i b = _mm_sub_epi16(_mm_set1_epi16(256), a);
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(p, b)), 8);
+    pixel = 0xFF000000 | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+#else
     const uint32_t rb = ((colour & 0xFF00FF) * alpha + (pixel & 0xFF00FF) * (256 - alpha)) >> 8;
     const uint32_t g = ((colour & 0x00FF00) * alpha + (pixel & 0x00FF00) * (256 - alpha)) >> 8;
     pixel = 0xFF000000 | (rb & 0xFF00FF) | (g & 0x00FF00);
+#endif
 }
 
 // Gives the pixel its share of the colour. Without branches on the coverage,
