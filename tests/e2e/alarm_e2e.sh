@@ -7,19 +7,10 @@ set -uo pipefail
 BIN=${1:?usage: alarm_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
 
-WORK=$(mktemp -d)
-export XDG_CONFIG_HOME="$WORK/config"
-STORE="$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/sound.raw"
 export FAKETIME_DONT_FAKE_MONOTONIC=1
-CLOCK_PID=
-cleanup() {
-  [ -n "$CLOCK_PID" ] && kill -9 "$CLOCK_PID" 2>/dev/null
-  stop_display
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }

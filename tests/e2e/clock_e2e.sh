@@ -6,19 +6,10 @@ set -uo pipefail
 BIN=${1:?usage: clock_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
 
-WORK=$(mktemp -d)
-export XDG_CONFIG_HOME="$WORK/config"
-STORE="$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+begin_clock_test
 export SDL_AUDIODRIVER=dummy
 # Hands at a known place: the clock starts at 03:00:00 and runs on from there.
 export FAKETIME_DONT_FAKE_MONOTONIC=1
-CLOCK_PID=
-cleanup() {
-  [ -n "$CLOCK_PID" ] && kill -9 "$CLOCK_PID" 2>/dev/null
-  stop_display
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 start_display || exit 1
 
 start_clock() {  # start_clock [FAKETIME]

@@ -4,6 +4,21 @@
 
 E2E_FAILURES=0
 
+# A test's own folder and store: WORK, XDG_CONFIG_HOME and STORE are set, and
+# at exit the clock (CLOCK_PID) is killed, the display stopped and WORK removed.
+begin_clock_test() {
+  WORK=$(mktemp -d)
+  export XDG_CONFIG_HOME="$WORK/config"
+  STORE="$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+  CLOCK_PID=
+  trap end_clock_test EXIT
+}
+end_clock_test() {
+  [ -n "${CLOCK_PID:-}" ] && kill -9 "$CLOCK_PID" 2>/dev/null
+  stop_display
+  rm -rf "$WORK"
+}
+
 fail() { echo "FAIL: $*" >&2; E2E_FAILURES=$((E2E_FAILURES + 1)); }
 pass() { echo "ok: $*"; }
 check() {  # check DESCRIPTION COMMAND...

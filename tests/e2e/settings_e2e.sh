@@ -8,21 +8,12 @@ set -uo pipefail
 BIN=${1:?usage: settings_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
 
-WORK=$(mktemp -d)
-export XDG_CONFIG_HOME="$WORK/config"
-STORE="$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/audio.raw"
 # xprop prints texts as they are only in a UTF-8 locale.
 export LC_ALL=C.UTF-8
 SHOTS=${E2E_SHOTS:-$WORK}
-CLOCK_PID=
-cleanup() {
-  [ -n "$CLOCK_PID" ] && kill -9 "$CLOCK_PID" 2>/dev/null
-  stop_display
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 start_display || exit 1
 
 # --- a WAV file: 16-bit mono PCM at 8000 Hz, 1.5 s of a loud square wave ---
