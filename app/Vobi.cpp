@@ -61,11 +61,24 @@ int PhasePeriod(int interval)
 
 void AlignTicks(TVobiForm* form, unsigned schedule, int interval);
 
+// A tick of the clock timer, or one made in its place: errors are reported
+// once it has returned.
+void Tick(TVobiForm* form)
+{
+    platform::Guarded([form] { form->PaintVobi(); }, platform::ReportTiming::AfterHandler);
+}
+
+// Whether the timer still runs as it did when an alignment was planned.
+bool ScheduleCurrent(const TVobiForm* form, unsigned schedule, int interval)
+{
+    return schedule == tickSchedule && form->ClockTimer->isActive() && form->ClockTimer->interval() == interval;
+}
+
 // Aligns the ticks again when they have moved from their place; otherwise
 // looks again in a minute.
 void CheckTicks(TVobiForm* form, unsigned schedule, int interval)
 {
-    if (schedule != tickSchedule || !form->ClockTimer->isActive() || form->ClockTimer->interval() != interval) return;
+    if (!ScheduleCurrent(form, schedule, interval)) return;
     const int period = PhasePeriod(interval);
     const int off = ((MillisecondOfSecond() - period / 2) % period + period) % period;
     if (std::min(off, period - off) > PhaseTolerance) {
@@ -82,10 +95,9 @@ void AlignTicks(TVobiForm* form, unsigned schedule, int interval)
     if (period == 0) return;
     const int delay = ((period / 2 - MillisecondOfSecond()) % period + period) % period;
     QTimer::singleShot(delay, Qt::PreciseTimer, form, [=] {
-        if (schedule != tickSchedule || !form->ClockTimer->isActive() || form->ClockTimer->interval() != interval)
-            return;
+        if (!ScheduleCurrent(form, schedule, interval)) return;
         form->ClockTimer->start();
-        platform::Guarded([form] { form->PaintVobi(); }, platform::ReportTiming::AfterHandler);
+        Tick(form);
         QTimer::singleShot(PhaseCheckInterval, Qt::PreciseTimer, form, [=] { CheckTicks(form, schedule, interval); });
     });
 }
@@ -118,8 +130,7 @@ TVobiForm::TVobiForm(QWidget* parent)
 
     // The timer is created stopped; FormCreate enables it as its last step.
     ClockTimer->setTimerType(Qt::PreciseTimer);
-    connect(ClockTimer, &QTimer::timeout, this,
-            [this] { platform::Guarded([this] { PaintVobi(); }, platform::ReportTiming::AfterHandler); });
+    connect(ClockTimer, &QTimer::timeout, this, [this] { Tick(this); });
 
     GoTo1->setObjectName(QStringLiteral("GoTo1"));
     Size1->setObjectName(QStringLiteral("Size1"));
