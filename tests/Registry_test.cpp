@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
-#include <fstream>
 #include <sstream>
 
 #include "platform/Errors.h"

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <fstream>
 #include <sstream>
 
 #include "config/VobiControlRegistry.h"

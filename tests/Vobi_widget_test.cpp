@@ -10,8 +10,6 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
 #include "config/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
