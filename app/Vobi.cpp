@@ -166,8 +166,12 @@ void TVobiForm::FormCreate()
     WaveOpened = false;
     VobiRegistry = new TVobiRegistry(*this);
     // A load that stops on a damaged or incomplete store has been reported;
-    // the clock still starts with what was read, and the next close repairs it.
-    if (!platform::Guarded([] { VobiRegistry->ReadConfig(); })) KeepOnScreen();
+    // the clock still starts with every value that can be read and the
+    // defaults for the others, and the next close repairs the store.
+    if (!platform::Guarded([] { VobiRegistry->ReadConfig(); })) {
+        platform::Guarded([] { VobiRegistry->RecoverConfig(); });
+        KeepOnScreen();
+    }
 
     platform::Guarded([this] {
         SetShape(0, 0, width(), height());

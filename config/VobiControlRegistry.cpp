@@ -133,16 +133,24 @@ TVobiRegistry::TVobiRegistry(TWindowBounds& window, std::shared_ptr<platform::Re
 
 void TVobiRegistry::ReadConfig()
 {
+    stored_.reset();
     for (bool created = false;; created = true) {
         KeyCloser closer(registry_);
-        if (registry_.OpenKey(kKeyPath, false)) {
+        const bool opened = registry_.OpenKey(kKeyPath, false);
+        // A key without any of the clock's values is a first run that ended
+        // before it stored them (the program was closed with the notice
+        // open), not a damaged store: it is registered again.
+        if (opened && (created || HoldsAnyClockValue())) {
             window_.SetTop(registry_.ReadInteger("PosY"));
             window_.SetLeft(registry_.ReadInteger("PosX"));
             window_.SetHeight(registry_.ReadInteger("Height"));
             window_.SetWidth(registry_.ReadInteger("Width"));
-            ReadConfigBlock();
+            TConfigBlock bytes{};
+            const std::size_t size = ReadConfigBytes(bytes);
+            if (size > 0) Config = ApplyConfigBytes(Config, bytes.data(), size);
             Config.WaveName = ReadText("WaveName");
             Config.AlarmMes = ReadText("AlarmMes");
+            RememberStoredBlock(bytes, size);
             return;
         }
         // A key that still cannot be opened right after it was created would
@@ -152,11 +160,77 @@ void TVobiRegistry::ReadConfig()
     }
 }
 
-void TVobiRegistry::ReadConfigBlock()
+void TVobiRegistry::RecoverConfig()
 {
-    TConfigBlock block{};
-    const std::size_t size = registry_.ReadBinaryData("Config", block.data(), block.size());
-    if (size > 0) Config = ApplyConfigBytes(Config, block.data(), size);
+    stored_.reset();
+    KeyCloser closer(registry_);
+    bool opened = false;
+    try {
+        opened = registry_.OpenKey(kKeyPath, false);
+    } catch (const platform::RegistryError&) {
+        // A store that cannot be read at all: every value takes its default,
+        // and the save moves the damaged file aside.
+    }
+    // Each read on its own: the error of one value has been shown once by the
+    // load already and costs no other value.
+    auto readOr = [opened](auto read, auto fallback) {
+        if (opened) {
+            try {
+                return read();
+            } catch (const platform::RegistryError&) {
+            }
+        }
+        return fallback;
+    };
+    auto integerOr = [&](const char* name, int32_t fallback) {
+        return readOr([&] { return registry_.ReadInteger(name); }, fallback);
+    };
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    window_.SetTop(integerOr("PosY", 100));
+    window_.SetLeft(integerOr("PosX", 100));
+    window_.SetHeight(integerOr("Height", screen.height / 3));
+    window_.SetWidth(integerOr("Width", screen.width / 4));
+
+    // A "Config" value that is missing or short is laid over the first-run
+    // record, never over the all-zero one: the user sees the defaults for
+    // whatever the store did not give.
+    TConfig record = DefaultConfig();
+    record.WaveName = readOr([&] { return ReadText("WaveName"); }, std::string());
+    record.AlarmMes = readOr([&] { return ReadText("AlarmMes"); }, std::string());
+    TConfigBlock bytes{};
+    const std::size_t size = readOr([&] { return ReadConfigBytes(bytes); }, std::size_t{0});
+    Config = size > 0 ? ApplyConfigBytes(record, bytes.data(), size) : record;
+    RememberStoredBlock(bytes, size);
+}
+
+bool TVobiRegistry::HoldsAnyClockValue()
+{
+    for (const char* name : {"PosX", "PosY", "Width", "Height", "Config", "WaveName", "AlarmMes", "Version"})
+        if (registry_.ValueExists(name)) return true;
+    return false;
+}
+
+std::size_t TVobiRegistry::ReadConfigBytes(TConfigBlock& bytes)
+{
+    return registry_.ReadBinaryData("Config", bytes.data(), bytes.size());
+}
+
+void TVobiRegistry::RememberStoredBlock(const TConfigBlock& bytes, std::size_t size)
+{
+    if (size == 0) stored_.reset();
+    else stored_ = StoredBlock{bytes, size, EncodeConfig(Config)};
+}
+
+// The block of Config; while the record is as it was read, the stored bytes go
+// back as they were (fill, slots and Boolean bytes other than 1 included).
+// A value shorter than the block keeps its bytes and is completed from the
+// record the clock ran with, so the next start shows the same clock whether
+// the short value was laid over the all-zero or the first-run record.
+TConfigBlock TVobiRegistry::BlockToSave() const
+{
+    TConfigBlock block = EncodeConfig(Config);
+    if (stored_ && block == stored_->asLoaded) std::memcpy(block.data(), stored_->bytes.data(), stored_->size);
+    return block;
 }
 
 std::string TVobiRegistry::ReadText(const std::string& name)
@@ -171,14 +245,17 @@ void TVobiRegistry::WriteConfig()
     // are not lost.
     if (!registry_.OpenKey(kKeyPath, true))
         throw platform::RegistryError("設定を保存できません（" + CannotOpenKey() + "）");
+    const TConfigBlock block = BlockToSave();
     registry_.WriteInteger("PosY", window_.Top());
     registry_.WriteInteger("PosX", window_.Left());
     registry_.WriteInteger("Height", window_.Height());
     registry_.WriteInteger("Width", window_.Width());
-    const TConfigBlock block = EncodeConfig(Config);
     registry_.WriteBinaryData("Config", block.data(), block.size());
     registry_.WriteString("WaveName", Config.WaveName);
     registry_.WriteString("AlarmMes", Config.AlarmMes);
+    // The save lands whole or not at all; its error names the value and says why.
+    registry_.Flush();
+    RememberStoredBlock(block, block.size());
 }
 
 void TVobiRegistry::CreateConfig()
@@ -198,4 +275,5 @@ void TVobiRegistry::CreateConfig()
     Config = DefaultConfig();
     const TConfigBlock block = EncodeConfig(Config);
     registry_.WriteBinaryData("Config", block.data(), block.size());
+    registry_.Flush();
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Registry.h"
@@ -88,7 +89,8 @@ public:
 // "Height" (REG_DWORD), "Version" (REG_SZ "1042", first run only), "Config"
 // (REG_BINARY, the block above), "WaveName" and "AlarmMes" (REG_SZ). Every
 // operation opens the key and closes it again before it returns, errors
-// included. Registry errors leave the operation and reach the caller.
+// included. Registry errors leave the operation and reach the caller; only
+// RecoverConfig, which runs after such an error has been shown, keeps quiet.
 class TVobiRegistry {
 public:
     explicit TVobiRegistry(TWindowBounds& window);
@@ -96,10 +98,22 @@ public:
 
     // Sets the window's top, left, height and width and then Config, in that
     // order, each as soon as it is read; a failing value stops the load there.
-    // A key that cannot be opened for full access runs CreateConfig first.
+    // A key that cannot be opened for full access, or that holds none of the
+    // clock's values (a first run ended before it stored them), runs
+    // CreateConfig first.
     void ReadConfig();
-    // Stores top, left, height, width, Config, WaveName and AlarmMes, in that
-    // order; creates the key again when it has gone away since start-up.
+    // After a load that stopped on an error: reads every value again on its
+    // own, so that one bad value costs no other. A value that cannot be read
+    // takes its first-run default (place 100,100, a quarter of the screen's
+    // width and a third of its height, DefaultConfig(), empty texts), and a
+    // store that cannot be read at all gives the defaults throughout. The
+    // next save replaces exactly those values; everything else it writes back
+    // as it was read, unless the user has changed it since.
+    void RecoverConfig();
+    // Stores top, left, height, width, Config, WaveName and AlarmMes as one
+    // save; creates the key again when it has gone away since start-up. A
+    // "Config" value whose record the user has not changed is written back
+    // with its bytes as they were read.
     void WriteConfig();
     // First run: creates the key, tells the user and stores the defaults
     // (Config becomes DefaultConfig()). When the key cannot be created the user
@@ -107,11 +121,23 @@ public:
     void CreateConfig();
 
 private:
-    void ReadConfigBlock();
+    // The "Config" value as it was read: its bytes and the block of the record
+    // they gave, so that a save can tell whether the record has changed.
+    struct StoredBlock {
+        TConfigBlock bytes{};
+        std::size_t size = 0;
+        TConfigBlock asLoaded{};
+    };
+
+    bool HoldsAnyClockValue();
+    std::size_t ReadConfigBytes(TConfigBlock& bytes);
+    void RememberStoredBlock(const TConfigBlock& bytes, std::size_t size);
+    TConfigBlock BlockToSave() const;
     std::string ReadText(const std::string& name);
 
     TWindowBounds& window_;
     platform::Registry registry_;
+    std::optional<StoredBlock> stored_;
 };
 
 extern TVobiRegistry* VobiRegistry;

@@ -115,4 +115,6 @@ void Registry::WriteBinaryData(const std::string& name, const void* buffer, std:
     Set(name, {RegistryType::Binary, std::vector<uint8_t>(bytes, bytes + size)});
 }
 
+void Registry::Flush() {}  // placeholder until the atomic save
+
 }  // namespace platform

@@ -94,6 +94,8 @@ public:
     std::size_t ReadBinaryData(const std::string& name, void* buffer, std::size_t size);
     void WriteBinaryData(const std::string& name, const void* buffer, std::size_t size);
 
+    void Flush();  // placeholder: stores values as they are set; the atomic save replaces it
+
 private:
     std::optional<RegistryValue> Query(const std::string& name);
     void Set(const std::string& name, RegistryValue value);
