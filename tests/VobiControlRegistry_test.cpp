@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "config/VobiControlRegistry.h"
@@ -16,6 +19,15 @@
 #include "platform/RegistryHive.h"
 #include "platform/Screen.h"
 #include "support/TestFiles.h"
+
+// Failures show the record field by field.
+void PrintTo(const TConfig& c, std::ostream* out)
+{
+    *out << "{SecondHand " << c.SecondHand << ", Ticks " << c.Ticks << ", HeadColor " << std::hex << c.HeadColor
+         << std::dec << ", AutoMode " << c.AutoMode << ", MoveEyes " << c.MoveEyes << ", SmoothMove " << c.SmoothMove
+         << ", Interval " << c.Interval << ", AlarmOn " << c.AlarmOn << ", Alarm " << c.AlarmHour << ":"
+         << c.AlarmMinute << ", WaveName \"" << c.WaveName << "\", AlarmMes \"" << c.AlarmMes << "\"}";
+}
 
 namespace {
 
@@ -492,4 +504,375 @@ TEST_F(StoreTest, DamagedHiveStopsTheLoadAndTheNextSaveKeepsACopy)
     EXPECT_EQ(window, Bounds(5, 6, 70, 80));
     EXPECT_EQ(Config, DefaultConfig());
     EXPECT_TRUE(shown.empty());
+}
+
+// ---------------------------------------------------------------- recovery
+
+namespace {
+
+// A user's store with every value away from the defaults: a window partly off
+// the left edge, a red head, a half-second interval, an alarm at 7:30, both
+// texts, a value the clock does not know, and a "Config" block with bytes no
+// save of the clock writes (a Boolean of 2, nonzero fill and slots), so that
+// any rewrite of it shows.
+const std::vector<std::pair<std::string, std::string>> kUserValues = {
+    {"PosX", "\"PosX\"=dword:ffffffe2"},
+    {"PosY", "\"PosY\"=dword:00000028"},
+    {"Width", "\"Width\"=dword:0000012c"},
+    {"Height", "\"Height\"=dword:000000fa"},
+    {"Version", "\"Version\"=\"1042\""},
+    {"Config", "\"Config\"=hex:02,01,ee,00,ff,00,00,00,01,00,01,07,f4,01,00,00,01,00,00,00,07,00,00,00,1e,00,00,00,"
+               "01,00,00,00,05,06,07,08"},
+    {"WaveName", "\"WaveName\"=\"/home/user/ring.wav\""},
+    {"AlarmMes", "\"AlarmMes\"=\"起きて\""},
+    {"Extra", "\"Extra\"=dword:00000007"},
+};
+
+const Rect kUserWindow = Bounds(-30, 40, 300, 250);
+const Rect kDefaultWindow = Bounds(100, 100, 256, 256);  // first run on 1024 x 768
+
+TConfig UserConfig()
+{
+    TConfig c;
+    c.SecondHand = true;
+    c.Ticks = true;
+    c.HeadColor = 0x000000FF;
+    c.AutoMode = true;
+    c.SmoothMove = true;
+    c.Interval = 500;
+    c.AlarmOn = true;
+    c.AlarmHour = 7;
+    c.AlarmMinute = 30;
+    c.WaveName = "/home/user/ring.wav";
+    c.AlarmMes = "起きて";
+    return c;
+}
+
+// The user's value lines with `name`'s line replaced by `line` (left out when
+// `line` is empty).
+std::string UserValuesWith(const std::string& name = "", const std::string& line = "")
+{
+    std::string text;
+    for (const auto& [valueName, valueLine] : kUserValues) {
+        if (valueName != name) text += valueLine + "\n";
+        else if (!line.empty()) text += line + "\n";
+    }
+    return text;
+}
+
+// Every value of the key in the hive at `path`, by name, as "type:hex bytes"
+// (empty when missing), so that a failure shows what differs.
+std::map<std::string, std::string> StoredValues(const std::string& path)
+{
+    std::map<std::string, std::string> values;
+    platform::RegistryHive hive(path);
+    const platform::RegistryKey key = hive.OpenKey("Software\\Ruvo\\Tockabelle", false);
+    for (const auto& [name, line] : kUserValues) {
+        const std::optional<platform::RegistryValue> value = key ? hive.QueryValue(key, name) : std::nullopt;
+        if (!value) continue;
+        std::ostringstream text;
+        text << uint32_t(value->type) << ":" << std::hex;
+        for (const uint8_t byte : value->data) text << int(byte) << ",";
+        values[name] = text.str();
+    }
+    if (key) hive.CloseKey(key);
+    return values;
+}
+
+TConfigBlock StoredBlock(const std::string& path)
+{
+    platform::RegistryHive hive(path);
+    const platform::RegistryKey key = hive.OpenKey("Software\\Ruvo\\Tockabelle", false);
+    const std::optional<platform::RegistryValue> value = hive.QueryValue(key, "Config");
+    hive.CloseKey(key);
+    TConfigBlock block{};
+    if (value) std::copy_n(value->data.begin(), std::min(value->data.size(), block.size()), block.begin());
+    return block;
+}
+
+}  // namespace
+
+// One bad value costs no other: the load reports it as before, the recovery
+// gives every other value as stored and the bad one its first-run default, and
+// the close replaces only that one. A missing "Config" or text is no error:
+// the record stays all zero, the text empty, as a load without errors leaves
+// them.
+TEST_F(StoreTest, BadValueCostsNoOtherValueAcrossAStartAndAClose)
+{
+    auto withWindow = [](Rect r, int32_t Rect::*field, int32_t value) { r.*field = value; return r; };
+    auto withConfig = [](TConfig c, std::string TConfig::*text) { c.*text = ""; return c; };
+    TConfig defaultWithTexts = DefaultConfig();
+    defaultWithTexts.WaveName = UserConfig().WaveName;
+    defaultWithTexts.AlarmMes = UserConfig().AlarmMes;
+    TConfig zeroWithTexts;
+    zeroWithTexts.WaveName = UserConfig().WaveName;
+    zeroWithTexts.AlarmMes = UserConfig().AlarmMes;
+
+    const struct {
+        const char* name;  // the damaged value
+        const char* damage;
+        std::string line;  // empty: the value is missing
+        std::string error;
+        Rect window;
+        TConfig config;
+    } cases[] = {
+        {"PosY", "missing", "", "'PosY' のデータを取得できません", withWindow(kUserWindow, &Rect::top, 100), UserConfig()},
+        {"PosY", "text", "\"PosY\"=\"40\"", "'PosY' のデータ型が無効です", withWindow(kUserWindow, &Rect::top, 100),
+         UserConfig()},
+        {"PosY", "5 bytes", "\"PosY\"=hex(4):28,00,00,00,00", "'PosY' のデータサイズが無効です",
+         withWindow(kUserWindow, &Rect::top, 100), UserConfig()},
+        {"PosX", "missing", "", "'PosX' のデータを取得できません", withWindow(kUserWindow, &Rect::left, 100),
+         UserConfig()},
+        {"PosX", "binary", "\"PosX\"=hex:e2,ff,ff,ff", "'PosX' のデータ型が無効です",
+         withWindow(kUserWindow, &Rect::left, 100), UserConfig()},
+        {"PosX", "2 bytes", "\"PosX\"=hex(4):e2,ff", "'PosX' のデータサイズが無効です",
+         withWindow(kUserWindow, &Rect::left, 100), UserConfig()},
+        {"Height", "missing", "", "'Height' のデータを取得できません", withWindow(kUserWindow, &Rect::height, 256),
+         UserConfig()},
+        {"Height", "qword", "\"Height\"=hex(b):fa,00,00,00,00,00,00,00", "'Height' のデータ型が無効です",
+         withWindow(kUserWindow, &Rect::height, 256), UserConfig()},
+        {"Height", "5 bytes", "\"Height\"=hex(4):fa,00,00,00,00", "'Height' のデータサイズが無効です",
+         withWindow(kUserWindow, &Rect::height, 256), UserConfig()},
+        {"Width", "missing", "", "'Width' のデータを取得できません", withWindow(kUserWindow, &Rect::width, 256),
+         UserConfig()},
+        {"Width", "text", "\"Width\"=\"300\"", "'Width' のデータ型が無効です",
+         withWindow(kUserWindow, &Rect::width, 256), UserConfig()},
+        {"Width", "3 bytes", "\"Width\"=hex(4):2c,01,00", "'Width' のデータサイズが無効です",
+         withWindow(kUserWindow, &Rect::width, 256), UserConfig()},
+        {"Config", "missing", "", "", kUserWindow, zeroWithTexts},
+        {"Config", "text", "\"Config\"=\"02010000\"", "'Config' のデータ型が無効です", kUserWindow,
+         defaultWithTexts},
+        {"Config", "40 bytes", "\"Config\"=hex:" + HexZeros(40), "'Config' のデータサイズが無効です", kUserWindow,
+         defaultWithTexts},
+        {"WaveName", "missing", "", "", kUserWindow, withConfig(UserConfig(), &TConfig::WaveName)},
+        {"WaveName", "dword", "\"WaveName\"=dword:00000001", "'WaveName' のデータ型が無効です", kUserWindow,
+         withConfig(UserConfig(), &TConfig::WaveName)},
+        {"AlarmMes", "missing", "", "", kUserWindow, withConfig(UserConfig(), &TConfig::AlarmMes)},
+        {"AlarmMes", "binary", "\"AlarmMes\"=hex:41,00", "'AlarmMes' のデータ型が無効です", kUserWindow,
+         withConfig(UserConfig(), &TConfig::AlarmMes)},
+    };
+    WriteKey(UserValuesWith());
+    const std::map<std::string, std::string> user = StoredValues(Path());
+    ASSERT_EQ(user.size(), kUserValues.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.damage);
+        WriteKey(UserValuesWith(c.name, c.line));
+        const std::map<std::string, std::string> damaged = StoredValues(Path());
+        const std::string before = ReadFile(Path());
+        window = Rect{};
+        Config = TConfig{};
+
+        // Start: the load reports the first bad value; the recovery that
+        // follows it says nothing more and writes nothing.
+        TVobiRegistry store(window);
+        EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }), c.error);
+        if (!c.error.empty()) {
+            EXPECT_NO_THROW(store.RecoverConfig());
+        }
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(Config, c.config);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(ReadFile(Path()), before);
+
+        // Close: every value that was good goes back as it was, the one that
+        // was not gets what the clock ran with, unknown values stay.
+        store.WriteConfig();
+        std::map<std::string, std::string> saved = StoredValues(Path());
+        EXPECT_TRUE(saved.count(c.name));
+        if (!c.line.empty()) {
+            EXPECT_NE(saved[c.name], damaged.at(c.name));
+        }
+        saved.erase(c.name);
+        std::map<std::string, std::string> others = user;
+        others.erase(c.name);
+        EXPECT_EQ(saved, others);
+
+        // The next start finds the same clock, without an error.
+        window = Rect{};
+        Config = TConfig{};
+        EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "");
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(Config, c.config);
+        EXPECT_TRUE(shown.empty());
+    }
+}
+
+// A store that cannot be read at all: the load reports the file once, every
+// value takes its first-run default (never the all-zero record), and the close
+// moves the damaged file aside before it writes a new one.
+TEST_F(StoreTest, DamagedFileGivesTheDefaultsAndIsKeptAsideAtTheClose)
+{
+    const std::string user = std::string(kHeader) + kSection + UserValuesWith();
+    const struct {
+        const char* name;
+        std::string file;
+        const char* error;
+    } cases[] = {
+        {"junk", "\x7f" "ELF\x02\x01 not a store at all\n", "壊れています"},
+        {"truncated", user.substr(0, user.find("01,00,00,00,05,06")), "壊れています"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(Path() + ".damaged"));
+        WriteKey("");
+        WriteFile(Path(), c.file);
+        window = Rect{};
+        Config = TConfig{};
+
+        TVobiRegistry store(window);
+        const std::string error = RegistryErrorOf([&] { store.ReadConfig(); });
+        EXPECT_NE(error.find(Path()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_NO_THROW(store.RecoverConfig());
+        EXPECT_EQ(window, kDefaultWindow);
+        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_TRUE(shown.empty()) << "a damaged store is not a first run";
+        EXPECT_EQ(ReadFile(Path()), c.file);
+
+        store.WriteConfig();
+        EXPECT_EQ(ReadFile(Path() + ".damaged"), c.file);
+        window = Rect{};
+        Config = TConfig{};
+        EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "");
+        EXPECT_EQ(window, kDefaultWindow);
+        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_TRUE(shown.empty());
+    }
+}
+
+// A first run ended while its notice was open leaves a key without values.
+// Such a key, or one holding only values the clock does not know, is
+// registered again; a key holding any of the clock's values is not.
+TEST_F(StoreTest, KeyWithoutAnyClockValueRunsTheFirstRunAgain)
+{
+    const struct {
+        const char* name;
+        std::string values;
+        bool firstRun;
+    } cases[] = {
+        {"empty key", "", true},
+        {"unknown value only", "\"Extra\"=dword:00000007\n", true},
+        {"Version only", "\"Version\"=\"1042\"\n", false},
+        {"AlarmMes only", "\"AlarmMes\"=\"起きて\"\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteKey(c.values);
+        shown.clear();
+        window = Rect{};
+        Config = TConfig{};
+
+        const std::string error = RegistryErrorOf([&] { Load(); });
+        if (c.firstRun) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(shown, std::vector<std::string>{kRegistering});
+            EXPECT_EQ(window, kDefaultWindow);
+            EXPECT_EQ(Config, DefaultConfig());
+            if (!c.values.empty()) {
+                EXPECT_EQ(StoredValues(Path()).count("Extra"), 1u) << "kept";
+            }
+        } else {
+            EXPECT_EQ(error, "'PosY' のデータを取得できません");
+            EXPECT_TRUE(shown.empty());
+        }
+    }
+}
+
+// The close writes "Config" as it was read while the record is unchanged
+// (bytes the clock would not write included); once the user has changed the
+// record, or a text whose slot says whether it is set, the block is written
+// afresh.
+TEST_F(StoreTest, UnchangedConfigGoesBackByteForByte)
+{
+    const TConfigBlock stored = {0x02, 0x01, 0xEE, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x07,
+                                 0xF4, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+                                 0x1E, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x06, 0x07, 0x08};
+    const struct {
+        const char* name;
+        void (*change)(TConfig&);
+        bool storedBytes;
+    } cases[] = {
+        {"no change", [](TConfig&) {}, true},
+        {"head colour", [](TConfig& c) { c.HeadColor = 0x00FF0000; }, false},
+        {"message emptied", [](TConfig& c) { c.AlarmMes.clear(); }, false},
+        {"second hand off", [](TConfig& c) { c.SecondHand = false; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteKey(UserValuesWith());
+        Config = TConfig{};
+        TVobiRegistry store(window);
+        store.ReadConfig();
+        ASSERT_EQ(Config, UserConfig());
+        c.change(Config);
+        store.WriteConfig();
+        EXPECT_EQ(StoredBlock(Path()), c.storedBytes ? stored : EncodeConfig(Config));
+    }
+}
+
+// A "Config" shorter than the block is laid over the record the clock starts
+// from: the all-zero record after a clean load, the first-run record after a
+// recovery. The close keeps its bytes and completes the block from the record
+// the clock ran with, so the next start shows the same clock.
+TEST_F(StoreTest, ShortConfigIsCompletedAtTheClose)
+{
+    // 6 bytes: SecondHand 2, Ticks 1, fill EE 00, the low half of HeadColor.
+    const std::string shortConfig = "\"Config\"=hex:02,01,ee,00,ff,00";
+    TConfig overZero;
+    overZero.SecondHand = overZero.Ticks = true;
+    overZero.HeadColor = 0x000000FF;
+    TConfig overDefaults = DefaultConfig();
+    overDefaults.Ticks = true;
+    overDefaults.HeadColor = 0x00FF00FF;  // the high half stays blue
+
+    const struct {
+        const char* name;
+        std::string values;
+        bool failedLoad;
+        TConfig expected;
+    } cases[] = {
+        {"clean load", UserValuesWith("Config", shortConfig), false, overZero},
+        {"after a bad PosX", UserValuesWith("PosX") + shortConfig + "\n", true, overDefaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteKey(c.values);
+        Config = TConfig{};
+        TVobiRegistry store(window);
+        EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }).empty(), !c.failedLoad);
+        if (c.failedLoad) store.RecoverConfig();
+        TConfig expected = c.expected;
+        expected.WaveName = UserConfig().WaveName;
+        expected.AlarmMes = UserConfig().AlarmMes;
+        EXPECT_EQ(Config, expected);
+
+        store.WriteConfig();
+        TConfigBlock written = EncodeConfig(expected);
+        const uint8_t prefix[] = {0x02, 0x01, 0xEE, 0x00, 0xFF, 0x00};
+        std::copy(std::begin(prefix), std::end(prefix), written.begin());
+        EXPECT_EQ(StoredBlock(Path()), written);
+
+        Config = TConfig{};
+        Load();
+        EXPECT_EQ(Config, expected);
+    }
+}
+
+// A save that cannot be stored reports it and leaves the store as it was: no
+// value of the save lands without the others.
+TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
+{
+    WriteKey(UserValuesWith());
+    Load();
+    const std::string before = ReadFile(Path());
+    // Root writes whatever the permission bits say; a directory where the next
+    // version of the file would go stops the save all the same.
+    const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
+    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
+    window = Bounds(1, 2, 3, 4);
+    Config = DefaultConfig();
+
+    EXPECT_NE(RegistryErrorOf([&] { Save(); }), "");
+    EXPECT_EQ(ReadFile(Path()), before);
+    ::rmdir(temporary.c_str());
 }
