@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The real clock on a store with one bad value ("PosX" stored as a text): one
+# error box, then the clock with the user's red head at the first-run place,
+# and a close that writes back every other value as it was.
+set -uo pipefail
+BIN=${1:?usage: store_e2e.sh BIN_DIR}
+source "$(dirname "$0")/lib.sh"
+
+begin_clock_test
+export SDL_AUDIODRIVER=dummy
+start_display || exit 1
+
+mkdir -p "$(dirname "$STORE")"
+CONFIG_LINE='"Config"=hex:01,00,00,00,ff,00,00,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,01,00,00,00'
+cat >"$STORE" <<STORE
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]
+"PosX"="300"
+"PosY"=dword:00000096
+"Width"=dword:0000012c
+"Height"=dword:0000012c
+"Version"="1042"
+$CONFIG_LINE
+"AlarmMes"="起きて"
+"Extra"=dword:00000007
+STORE
+# Every value but "PosX" as the store gives it: type and bytes.
+stored_values() {
+  python3 - "$STORE" <<'PY'
+import re, sys
+text = re.sub(r"\\\n\s*", "", open(sys.argv[1], encoding="utf-8").read())
+for line in text.splitlines():
+    if line.startswith('"') and not line.lower().startswith('"posx"'):
+        print(line.replace(" ", ""))
+PY
+}
+stored_values | sort >"$WORK/before.txt"
+
+"$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the bad value is reported" wait_until 10 has_dialog "$CLOCK_PID"
+check "in exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
+dismiss_dialog "$CLOCK_PID"
+check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
+sleep 1
+check "no second box" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
+CLOCK=$(clock_window "$CLOCK_PID")
+check "the stored top and size, the first-run left edge" [ "$(window_geometry "$CLOCK")" = "100 150 300 300" ]
+sleep 1.5
+screenshot "$WORK/recovered.png"
+cp "$WORK/recovered.png" "${E2E_SHOTS:-$WORK}/store-recovered.png" 2>/dev/null
+check "the user's red head, not a black one" [ "$(colour_at "$WORK/recovered.png" 250 175)" = red ]
+check "a white lower face" [ "$(colour_at "$WORK/recovered.png" 215 420)" = white ]
+
+close_window "$CLOCK"
+check "the close ends the program" wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID=
+stored_values | grep -vi '^"\(WaveName\)"' | sort >"$WORK/after.txt"
+check "every other value written back as it was" diff "$WORK/before.txt" "$WORK/after.txt"
+check "the bad value replaced by the window's left edge" grep -qi '^"PosX"=dword:00000064' "$STORE"
+
+echo "$E2E_FAILURES failed checks"
+[ "$E2E_FAILURES" -eq 0 ]
