@@ -17,6 +17,12 @@ namespace {
 constexpr const char* kKeyPath = "Software\\Ruvo\\Tockabelle";
 constexpr const char* kFirstRunKeyPath = "Software\\ruvo\\Tockabelle";
 
+// Where a first run puts the clock: 100,100, a quarter of the screen's width
+// and a third of its height (the divisions drop the remainder).
+constexpr int32_t kFirstRunPlace = 100;
+int32_t FirstRunWidth(const platform::ScreenSize& screen) { return screen.width / 4; }
+int32_t FirstRunHeight(const platform::ScreenSize& screen) { return screen.height / 3; }
+
 constexpr const char* kRegisteringMessage = "Tockabelleの設定をシステムに登録します。";
 constexpr const char* kRegisterFailedMessage = "設定の登録に失敗しました.Tockabelleを強制終了します。";
 
@@ -186,10 +192,10 @@ void TVobiRegistry::RecoverConfig()
         return readOr([&] { return registry_.ReadInteger(name); }, fallback);
     };
     const platform::ScreenSize screen = platform::PrimaryScreenSize();
-    window_.SetTop(integerOr("PosY", 100));
-    window_.SetLeft(integerOr("PosX", 100));
-    window_.SetHeight(integerOr("Height", screen.height / 3));
-    window_.SetWidth(integerOr("Width", screen.width / 4));
+    window_.SetTop(integerOr("PosY", kFirstRunPlace));
+    window_.SetLeft(integerOr("PosX", kFirstRunPlace));
+    window_.SetHeight(integerOr("Height", FirstRunHeight(screen)));
+    window_.SetWidth(integerOr("Width", FirstRunWidth(screen)));
 
     // A "Config" value that is missing or short is laid over the first-run
     // record, never over the all-zero one: the user sees the defaults for
@@ -267,10 +273,10 @@ void TVobiRegistry::CreateConfig()
     }
     platform::ShowMessage(platform::MessageKind::Custom, kRegisteringMessage);
     const platform::ScreenSize screen = platform::PrimaryScreenSize();
-    registry_.WriteInteger("PosX", 100);
-    registry_.WriteInteger("PosY", 100);
-    registry_.WriteInteger("Width", screen.width / 4);
-    registry_.WriteInteger("Height", screen.height / 3);
+    registry_.WriteInteger("PosX", kFirstRunPlace);
+    registry_.WriteInteger("PosY", kFirstRunPlace);
+    registry_.WriteInteger("Width", FirstRunWidth(screen));
+    registry_.WriteInteger("Height", FirstRunHeight(screen));
     registry_.WriteString("Version", "1042");
     Config = DefaultConfig();
     const TConfigBlock block = EncodeConfig(Config);
