@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real clock on a store with one bad value ("PosX" stored as a text): one
 # error box, then the clock with the user's red head at the first-run place,
-# and a close that writes back every other value as it was.
+# and a close that writes back every other value as it was. Then a first run
+# ended by SIGTERM while its notice is open: the next start registers again.
 set -uo pipefail
 BIN=${1:?usage: store_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -59,6 +60,27 @@ CLOCK_PID=
 stored_values | grep -vi '^"\(WaveName\)"' | sort >"$WORK/after.txt"
 check "every other value written back as it was" diff "$WORK/before.txt" "$WORK/after.txt"
 check "the bad value replaced by the window's left edge" grep -qi '^"PosX"=dword:00000064' "$STORE"
+
+# --- a first run ended at its notice leaves a key without values ---
+rm -f "$STORE" "$STORE".*
+"$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the first run shows its notice" wait_until 10 has_dialog "$CLOCK_PID"
+kill -TERM "$CLOCK_PID"
+check "SIGTERM ends it" wait_until 10 ended "$CLOCK_PID"
+check "no value was stored" not grep -q '^"' "$STORE"
+
+"$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the next start shows one box" wait_until 10 has_dialog "$CLOCK_PID"
+dismiss_dialog "$CLOCK_PID"
+# A start that reported an error would write nothing before its close.
+check "it was the notice: the first-run values are stored at once" \
+  wait_until 5 grep -qi '^"Version"="1042"' "$STORE"
+check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
+sleep 0.5
+check "with no box after it" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
+check "at the first-run place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
 
 echo "$E2E_FAILURES failed checks"
 [ "$E2E_FAILURES" -eq 0 ]
