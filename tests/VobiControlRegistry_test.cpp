@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "config/VobiControlRegistry.h"
@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/Screen.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -108,8 +109,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        configHome = std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", home.path());
         platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
             EXPECT_EQ(kind, platform::MessageKind::Custom);
             shown.push_back(text);
@@ -122,8 +122,7 @@ protected:
     {
         platform::SetMessagePresenter({});
         platform::SetScreenSizeSource({});
-        if (savedConfigHome.isNull()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        configHome.reset();
         Config = TConfig{};
     }
 
@@ -132,12 +131,12 @@ protected:
         platform::SetScreenSizeSource([=] { return platform::ScreenSize{width, height}; });
     }
 
-    std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg").toStdString(); }
+    std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg"); }
 
     // A hive holding the key with these value lines.
     void WriteKey(const std::string& valueLines, const char* section = kSection)
     {
-        QDir(home.path()).mkpath("Ruvo");
+        std::filesystem::create_directories(home.filePath("Ruvo"));
         WriteFile(Path(), std::string(kHeader) + section + valueLines);
     }
 
@@ -153,8 +152,8 @@ protected:
         store.WriteConfig();
     }
 
-    QTemporaryDir home;
-    QByteArray savedConfigHome;
+    TemporaryFolder home;
+    std::unique_ptr<ScopedEnvironment> configHome;
     std::vector<std::string> shown;
     Rect window;
 };
@@ -277,7 +276,7 @@ TEST_F(StoreTest, FirstRunRegistersDefaultsOnceFromTheScreenSize)
     } cases[] = {{1024, 768, 256, 256}, {1280, 1024, 320, 341}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenWidth);
-        QFile::remove(QString::fromStdString(Path()));
+        std::filesystem::remove(Path());
         shown.clear();
         Config = TConfig{};
         window = Rect{};
@@ -454,7 +453,7 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
 TEST_F(StoreTest, SaveCreatesTheKeyAgainWhenItHasGoneAway)
 {
     Load();  // first run
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(Path())));
+    ASSERT_TRUE(std::filesystem::remove(Path()));
     window = Bounds(1, 2, 3, 4);
     Config.AlarmMes = "まだ";
     Save();
