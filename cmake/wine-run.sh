@@ -12,7 +12,7 @@ skip() {
   exit 77
 }
 
-wine=$(command -v wine64 || command -v wine || true)
+wine=$(command -v wine64 || command -v wine || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || true)
 [ -n "$wine" ] || skip "Wine is not installed (Debian: wine64)"
 
 export WINEPREFIX=$prefix
