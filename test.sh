@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit, widget and
 # end-to-end tests, then the unit tests again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the core's unit tests built for Windows
+# (MinGW-w64) and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
 install_missing_packages
+install_windows_packages
 build_tree build
 build_tree build-sanitize -DTOCKABELLE_SANITIZE=ON -DTOCKABELLE_BENCH=OFF
 
@@ -15,4 +17,19 @@ status=0
 # Qt and fontconfig keep caches alive until exit; leaks are not what we look for here.
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -L unit) || status=1
+
+# Windows: a test that could not start Wine is reported as skipped (with the
+# reason in its output), never as passed.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  if build_tree build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOCKABELLE_CORE_ONLY=ON; then
+    (cd build-windows && ctest --output-on-failure -L wine) || status=1
+    if grep -q "^SKIPPED:" build-windows/Testing/Temporary/LastTest.log 2>/dev/null; then
+      echo "Windows tests skipped: $(grep -m1 '^SKIPPED:' build-windows/Testing/Temporary/LastTest.log)"
+    fi
+  else
+    status=1
+  fi
+else
+  echo "SKIPPED: Windows tests: the MinGW-w64 compiler (g++-mingw-w64-x86-64-posix) is not installed"
+fi
 exit $status

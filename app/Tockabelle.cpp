@@ -7,6 +7,7 @@
 #include "app/Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
+#include "platform/QtPlatform.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     PreferX11OnWayland();
     PreferPlainImageTransfer();
     QApplication application(argc, argv);
+    platform::InstallQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));
     platform::SetApplicationTitle("Tockabelle");
 

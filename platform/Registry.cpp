@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "Errors.h"
+#ifdef _WIN32
+#include "WindowsRegistry.h"
+#else
 #include "RegistryHive.h"
+#endif
 
 namespace platform {
 
@@ -30,7 +34,11 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 std::shared_ptr<RegistryBackend> DefaultRegistryBackend()
 {
+#ifdef _WIN32
+    return std::make_shared<WindowsRegistry>();
+#else
     return std::make_shared<RegistryHive>(RegistryHive::DefaultPath());
+#endif
 }
 
 Registry::Registry() : Registry(DefaultRegistryBackend()) {}

@@ -59,8 +59,8 @@ public:
     virtual bool SetValue(RegistryKey key, const std::string& name, const RegistryValue& value) = 0;
 };
 
-// The backend of this platform: the file hive at RegistryHive::DefaultPath()
-// (a Windows backend plugs in here without touching any caller).
+// The backend of this platform: the Windows registry on Windows
+// (WindowsRegistry.h), elsewhere the file hive at RegistryHive::DefaultPath().
 std::shared_ptr<RegistryBackend> DefaultRegistryBackend();
 
 class Registry {

@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QString>
-#include <QtGlobal>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "TextEncoding.h"
 
 namespace platform {
 
@@ -54,7 +54,7 @@ struct LoadedFile {
 
 bool SameName(const std::string& a, const std::string& b)
 {
-    return a == b || QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+    return SameNameIgnoringCase(a, b);
 }
 
 std::vector<std::string> SplitPath(std::string_view path)
@@ -217,16 +217,17 @@ std::string Utf16ToUtf8(const std::vector<uint8_t>& bytes)
         if (unit == 0) break;  // the terminator
         units.push_back(unit);
     }
-    return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
+    return platform::Utf16ToUtf8(units);
 }
 
 std::vector<uint8_t> Utf8ToUtf16(const std::vector<uint8_t>& text)
 {
-    const QString string = QString::fromUtf8(reinterpret_cast<const char*>(text.data()), qsizetype(text.size()));
+    const std::u16string units =
+        platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     std::vector<uint8_t> bytes;
-    for (const QChar unit : string) {
-        bytes.push_back(uint8_t(unit.unicode()));
-        bytes.push_back(uint8_t(unit.unicode() >> 8));
+    for (const char16_t unit : units) {
+        bytes.push_back(uint8_t(unit));
+        bytes.push_back(uint8_t(unit >> 8));
     }
     bytes.push_back(0);
     bytes.push_back(0);
@@ -633,7 +634,7 @@ void SetAside(const std::string& path, const Damage& damage)
     std::string aside = path + ".damaged";
     for (int n = 2; Exists(aside); ++n) aside = path + ".damaged." + std::to_string(n);
     if (::rename(path.c_str(), aside.c_str()) != 0) throw RegistryError(DamageMessage(path, damage));
-    qWarning("Tockabelle: the damaged registry file was kept as %s", aside.c_str());
+    std::fprintf(stderr, "Tockabelle: the damaged registry file was kept as %s\n", aside.c_str());
 }
 
 std::vector<std::string> FullPath(const std::vector<std::string>& relative)
@@ -694,11 +695,11 @@ bool RegistryHive::SetValue(RegistryKey key, const std::string& name, const Regi
     const std::vector<std::string> parts = SplitPath(open->second);
     if (!KeyExists(hive, parts)) return false;  // removed since it was opened
 
-    HiveValue stored{QString::fromUtf8(name.data(), qsizetype(name.size())).toStdString(), value};
+    HiveValue stored{platform::Utf16ToUtf8(platform::Utf8ToUtf16(name)), value};
     if (value.type == RegistryType::String) {
         // Only well-formed UTF-8 goes into the file, so that it stays readable.
-        const std::string text =
-            QString::fromUtf8(reinterpret_cast<const char*>(value.data.data()), qsizetype(value.data.size())).toStdString();
+        const std::string text = platform::Utf16ToUtf8(
+            platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size())));
         stored.value.data.assign(text.begin(), text.end());
     }
     PutValue(SectionFor(hive, parts), std::move(stored));

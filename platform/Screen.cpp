@@ -1,8 +1,5 @@
 #include "Screen.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 namespace platform {
 
 namespace {
@@ -13,18 +10,23 @@ ScreenSizeSource& Source()
     return source;
 }
 
+ScreenSizeSource& SystemSource()
+{
+    static ScreenSizeSource source;
+    return source;
+}
+
 }  // namespace
 
 ScreenSize PrimaryScreenSize()
 {
     if (const ScreenSizeSource& source = Source()) return source();
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QSize size = screen->geometry().size();
-    return {size.width(), size.height()};
+    if (const ScreenSizeSource& source = SystemSource()) return source();
+    return {};
 }
 
 void SetScreenSizeSource(ScreenSizeSource source) { Source() = std::move(source); }
+
+void SetSystemScreenSizeSource(ScreenSizeSource source) { SystemSource() = std::move(source); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The size of the primary screen, from a replaceable source so that tests can
-// pretend any screen.
+// pretend any screen. The real screen is handed in by the windowing layer at
+// start (platform/QtPlatform.h); this unit needs no GUI.
 
 #include <cstdint>
 #include <functional>
@@ -20,5 +21,8 @@ using ScreenSizeSource = std::function<ScreenSize()>;
 
 // Replaces the screen source; an empty function restores the real screen.
 void SetScreenSizeSource(ScreenSizeSource source);
+
+// The real screen, from the windowing layer; without it there is no screen.
+void SetSystemScreenSizeSource(ScreenSizeSource source);
 
 }  // namespace platform

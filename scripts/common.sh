@@ -11,10 +11,20 @@ TOCKABELLE_PACKAGES=(
   fonts-ipafont-gothic
 )
 
+# The Windows build of the core and Wine to run its tests. Installed when the
+# machine can; without them the Windows tests are reported as skipped.
+TOCKABELLE_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  wine wine64
+)
+
+# install_missing_packages [PACKAGE...]: the project's packages by default.
 install_missing_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${TOCKABELLE_PACKAGES[@]}")
   local missing=()
   local package
-  for package in "${TOCKABELLE_PACKAGES[@]}"; do
+  for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi
@@ -25,6 +35,12 @@ install_missing_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The Windows packages, where the machine can install them; never fatal.
+install_windows_packages() {
+  install_missing_packages "${TOCKABELLE_WINDOWS_PACKAGES[@]}" ||
+    echo "Could not install the Windows build packages; the Windows tests will be skipped."
 }
 
 # build_tree DIR [cmake options...]

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/CheckedMath.h"
 #include "platform/ErrorGuard.h"
@@ -21,9 +23,22 @@ protected:
         platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
             shown.push_back({kind, text});
         });
+        // The event loop's queue: what runs once the handler has returned.
+        platform::SetLaterRunner([this](std::function<void()> action) { queued.push_back(std::move(action)); });
     }
-    void TearDown() override { platform::SetMessagePresenter({}); }
+    void TearDown() override
+    {
+        platform::SetMessagePresenter({});
+        platform::SetLaterRunner({});
+    }
+    void ProcessEvents()
+    {
+        std::vector<std::function<void()>> now;
+        now.swap(queued);
+        for (auto& action : now) action();
+    }
     std::vector<Shown> shown;
+    std::vector<std::function<void()>> queued;
 };
 
 }  // namespace
@@ -58,12 +73,12 @@ TEST_F(ErrorGuardTest, DeferredReportWaitsForTheEventLoopAndIsNotStacked)
     platform::Guarded([] { throw platform::OverflowError("overflow"); }, platform::ReportTiming::AfterHandler);
     platform::Guarded([] { throw platform::OverflowError("overflow"); }, platform::ReportTiming::AfterHandler);
     EXPECT_TRUE(shown.empty());
-    QCoreApplication::processEvents();
+    ProcessEvents();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "overflow.");
     // Once that box is closed, the same failure is reported again.
     platform::Guarded([] { throw platform::OverflowError("overflow"); }, platform::ReportTiming::AfterHandler);
-    QCoreApplication::processEvents();
+    ProcessEvents();
     EXPECT_EQ(shown.size(), 2u);
 }
 

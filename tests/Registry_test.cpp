@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"
 
 using platform::Registry;
@@ -36,12 +38,12 @@ std::string ErrorOf(Action action)
 
 class RegistryHiveTest : public ::testing::Test {
 protected:
-    std::string Path() const { return dir.filePath("Ruvo/Tockabelle.reg").toStdString(); }
+    std::string Path() const { return dir.filePath("Ruvo/Tockabelle.reg"); }
 
     // The hive file holding one key with the given value lines.
     void WriteKey(const std::string& valueLines)
     {
-        ASSERT_EQ(::mkdir(dir.filePath("Ruvo").toUtf8().constData(), 0755), 0);
+        ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
         WriteFile(Path(), std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n" + valueLines);
     }
 
@@ -58,7 +60,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
+    TemporaryFolder dir;
 };
 
 }  // namespace
@@ -158,7 +160,7 @@ TEST_F(RegistryHiveTest, TypedReadFailuresNameTheValue)
 
 TEST_F(RegistryHiveTest, KeyPathsIgnoreCaseAndOtherContentIsKept)
 {
-    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").toUtf8().constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
     WriteFile(Path(), std::string("\xEF\xBB\xBF") + kHeader +
                           "\r\n"
                           "; kept by hand\r\n"
@@ -192,7 +194,7 @@ TEST_F(RegistryHiveTest, MissingFileOrKeyDoesNotOpenAndCreatesNothing)
 {
     Registry registry(hive());
     EXPECT_FALSE(registry.OpenKey(kKey, false));
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path())));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
     ASSERT_TRUE(registry.OpenKey("Software\\ruvo\\Tockabelle", true));  // creates the folder too
     EXPECT_EQ(ReadFile(Path()), std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\ruvo\\Tockabelle]\n");
     EXPECT_FALSE(registry.OpenKey("Software\\Ruvo\\Elsewhere", false));
@@ -230,7 +232,7 @@ TEST_F(RegistryHiveTest, WriteToAKeyRemovedSinceOpeningFails)
 {
     Registry registry(hive());
     ASSERT_TRUE(registry.OpenKey(kKey, true));
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(Path())));
+    ASSERT_TRUE(std::filesystem::remove(Path()));
     EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("PosX", 1); }), "'PosX' のデータを書き込めません");
     EXPECT_EQ(ErrorOf([&] { registry.ReadInteger("PosX"); }), "'PosX' のデータを取得できません");
 }
@@ -260,8 +262,8 @@ TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
         {"odd UTF-16 text", std::string(kHeader) + key + "\"Text\"=hex(1):41,00,42\n", 3},
     };
     for (const auto& c : cases) {
-        QTemporaryDir here;
-        const std::string path = here.filePath("Tockabelle.reg").toStdString();
+        TemporaryFolder here;
+        const std::string path = here.filePath("Tockabelle.reg");
         WriteFile(path, c.text);
         Registry registry(std::make_shared<RegistryHive>(path));
         const std::string message = ErrorOf([&] { registry.OpenKey(kKey, false); });
@@ -289,14 +291,18 @@ TEST_F(RegistryHiveTest, CreatingOnADamagedFileKeepsItAsideAndStartsAfresh)
 
 TEST_F(RegistryHiveTest, DefaultPathFollowsXdgConfigHome)
 {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray home = qgetenv("HOME");
-    qputenv("XDG_CONFIG_HOME", "/somewhere/config/");
-    EXPECT_EQ(RegistryHive::DefaultPath(), "/somewhere/config/Ruvo/Tockabelle.reg");
-    qputenv("XDG_CONFIG_HOME", "relative/is/ignored");
-    EXPECT_EQ(RegistryHive::DefaultPath(), home.toStdString() + "/.config/Ruvo/Tockabelle.reg");
-    qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(RegistryHive::DefaultPath(), home.toStdString() + "/.config/Ruvo/Tockabelle.reg");
-    if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", saved);
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = homeVariable ? homeVariable : "";
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", "/somewhere/config/");
+        EXPECT_EQ(RegistryHive::DefaultPath(), "/somewhere/config/Ruvo/Tockabelle.reg");
+    }
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", "relative/is/ignored");
+        EXPECT_EQ(RegistryHive::DefaultPath(), home + "/.config/Ruvo/Tockabelle.reg");
+    }
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(RegistryHive::DefaultPath(), home + "/.config/Ruvo/Tockabelle.reg");
+    }
 }

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/Screen.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"
 
 // Failures show the record field by field.
@@ -120,8 +121,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        configHome = std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", home.path());
         platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
             EXPECT_EQ(kind, platform::MessageKind::Custom);
             shown.push_back(text);
@@ -134,8 +134,7 @@ protected:
     {
         platform::SetMessagePresenter({});
         platform::SetScreenSizeSource({});
-        if (savedConfigHome.isNull()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        configHome.reset();
         Config = TConfig{};
     }
 
@@ -144,12 +143,12 @@ protected:
         platform::SetScreenSizeSource([=] { return platform::ScreenSize{width, height}; });
     }
 
-    std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg").toStdString(); }
+    std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg"); }
 
     // A hive holding the key with these value lines.
     void WriteKey(const std::string& valueLines, const char* section = kSection)
     {
-        QDir(home.path()).mkpath("Ruvo");
+        std::filesystem::create_directories(home.filePath("Ruvo"));
         WriteFile(Path(), std::string(kHeader) + section + valueLines);
     }
 
@@ -165,8 +164,8 @@ protected:
         store.WriteConfig();
     }
 
-    QTemporaryDir home;
-    QByteArray savedConfigHome;
+    TemporaryFolder home;
+    std::unique_ptr<ScopedEnvironment> configHome;
     std::vector<std::string> shown;
     Rect window;
 };
@@ -289,7 +288,7 @@ TEST_F(StoreTest, FirstRunRegistersDefaultsOnceFromTheScreenSize)
     } cases[] = {{1024, 768, 256, 256}, {1280, 1024, 320, 341}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenWidth);
-        QFile::remove(QString::fromStdString(Path()));
+        std::filesystem::remove(Path());
         shown.clear();
         Config = TConfig{};
         window = Rect{};
@@ -466,7 +465,7 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
 TEST_F(StoreTest, SaveCreatesTheKeyAgainWhenItHasGoneAway)
 {
     Load();  // first run
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(Path())));
+    ASSERT_TRUE(std::filesystem::remove(Path()));
     window = Bounds(1, 2, 3, 4);
     Config.AlarmMes = "まだ";
     Save();
@@ -713,7 +712,7 @@ TEST_F(StoreTest, DamagedFileGivesTheDefaultsAndIsKeptAsideAtTheClose)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(QString::fromStdString(Path() + ".damaged"));
+        std::filesystem::remove(Path() + ".damaged");
         WriteKey("");
         WriteFile(Path(), c.file);
         window = Rect{};

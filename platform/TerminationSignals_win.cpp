@@ -1,0 +1,71 @@
+// Windows: the console's Ctrl+C and Ctrl+Break, and the closing of the console
+// window, close the clock as SIGINT and SIGHUP do elsewhere. Log-off and
+// shut-down reach the program through Qt's session manager instead. The
+// console's handler runs on a thread of its own, so it only posts the action
+// to the GUI thread.
+
+#include "TerminationSignals.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::function<void()>& Action()
+{
+    static std::function<void()> action;
+    return action;
+}
+
+// When the console window is closed Windows ends the process as soon as the
+// handler returns (at the latest after a few seconds), so the handler waits
+// for the close to have run, settings saved, before it returns.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+BOOL WINAPI OnConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return FALSE;
+    auto completion = std::make_shared<Completion>();
+    QMetaObject::invokeMethod(
+        app,
+        [completion] {
+            if (Action()) Action()();
+            const std::lock_guard lock(completion->mutex);
+            completion->finished = true;
+            completion->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (event == CTRL_CLOSE_EVENT) {
+        std::unique_lock lock(completion->mutex);
+        completion->done.wait_for(lock, std::chrono::seconds(4), [&] { return completion->finished; });
+    }
+    return TRUE;  // handled: the process is not ended here
+}
+
+}  // namespace
+
+void InstallTerminationHandler(std::function<void()> onTerminate)
+{
+    Action() = std::move(onTerminate);
+    static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    (void)installed;
+}
+
+}  // namespace platform
