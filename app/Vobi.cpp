@@ -21,7 +21,6 @@
 
 TVobiForm* VobiForm = nullptr;
 bool SizeMode = false;
-bool WaveOpened = false;
 platform::LocalTimeRecord NowTime;
 platform::LocalTimeRecord LastTime;
 
@@ -163,7 +162,6 @@ TVobiForm::TVobiForm(QWidget* parent)
 
 void TVobiForm::FormCreate()
 {
-    WaveOpened = false;
     VobiRegistry = new TVobiRegistry(*this);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with what was read, and the next close repairs it.
@@ -201,6 +199,7 @@ void TVobiForm::PaintVobi()
     handsDrawn_ = true;
     qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
     if (Config.AlarmOn) Alarm();
+    previousRedraw_ = NowTime;
     LastTime.second = NowTime.second;
 }
 

@@ -7,6 +7,9 @@
 #include <QSize>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "app/Alarm.h"
 #include "config/VobiControlRegistry.h"
 #include "platform/LocalTime.h"
@@ -70,6 +73,9 @@ private:
     void RefreshHands();
     void ApplyTimerState();
     void KeepOnScreen();
+    // Opens the stored wave if it is not the one open, and starts it; the
+    // error report when it cannot be opened.
+    std::optional<std::string> StartAlarmWave();
 
     bool timerEnabled_ = false;
     int32_t timerInterval_ = 1000;
@@ -77,6 +83,7 @@ private:
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
     bool closed_ = false;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
+    std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
 
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };
@@ -89,6 +96,5 @@ private:
 
 extern TVobiForm* VobiForm;     // the clock window, for the whole run
 extern bool SizeMode;           // true: size mode; false: move mode
-extern bool WaveOpened;         // a wave file is open on the wave device
 extern platform::LocalTimeRecord NowTime;   // sampled by the latest tick
 extern platform::LocalTimeRecord LastTime;  // its second: the second last drawn

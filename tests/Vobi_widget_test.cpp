@@ -75,7 +75,6 @@ TEST_F(ClockWindow, FirstStartRegistersDefaultsAndSetsEverythingUp)
     EXPECT_EQ(clock->geometry(), QRect(100, 100, 256, 256));
     EXPECT_EQ(Config, DefaultConfig());
     EXPECT_TRUE(InMoveMode(*clock));
-    EXPECT_FALSE(WaveOpened);
     EXPECT_EQ(clock->mask(), QRegion(0, 0, 256, 256, QRegion::Ellipse));
     EXPECT_EQ(FaceBuffer->Width(), 256);
     EXPECT_EQ(FaceBuffer->Height(), 256);

@@ -2,6 +2,7 @@
 
 #include "config/VobiControlRegistry.h"
 #include "platform/Screen.h"
+#include "platform/WaveDevice.h"
 
 void ClockFixture::SetUp()
 {
@@ -15,7 +16,7 @@ void ClockFixture::SetUp()
     });
     Config = TConfig{};
     SizeMode = false;
-    WaveOpened = false;
+    platform::TheWaveDevice().Close();
 }
 
 void ClockFixture::TearDown()
