@@ -14,9 +14,11 @@
 
 #include <chrono>
 
+#include "app/WindowPlacement.h"
 #include "picture/VobiGraph.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Errors.h"
+#include "platform/Screen.h"
 #include "settings/VobiControlForm.h"
 
 TVobiForm* VobiForm = nullptr;
@@ -158,7 +160,14 @@ TVobiForm::TVobiForm(QWidget* parent)
     bind(Size1, &TVobiForm::Size1Click);
     bind(Config1, &TVobiForm::Config1Click);
     bind(Exit1, &TVobiForm::Exit1Click);
+
+    // A screen removed or made smaller must not take the clock with it.
+    screensWatch_ = platform::WatchScreens([this] {
+        if (created_) platform::Guarded([this] { KeepOnScreen(); });
+    });
 }
+
+TVobiForm::~TVobiForm() { platform::StopWatchingScreens(screensWatch_); }
 
 void TVobiForm::FormCreate()
 {
@@ -168,6 +177,7 @@ void TVobiForm::FormCreate()
     if (!platform::Guarded([] { VobiRegistry->ReadConfig(); })) KeepOnScreen();
 
     platform::Guarded([this] {
+        KeepOnScreen();
         SetShape(0, 0, width(), height());
         SizeMode = false;
         FaceBuffer = new TFaceBuffer;
@@ -283,15 +293,11 @@ void TVobiForm::FinishResize()
 
 void TVobiForm::KeepOnScreen()
 {
-    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const int w = std::clamp(width(), MinimumSide, std::max(MinimumSide, area.width()));
-    const int h = std::clamp(height(), MinimumSide, std::max(MinimumSide, area.height()));
-    resize(w, h);
-    const QRect visible = geometry().intersected(area);
-    if (visible.width() < MinimumSide || visible.height() < MinimumSide) move(area.topLeft() + QPoint(100, 100));
+    const QRect now = geometry();
+    const platform::DesktopRect placed =
+        PlaceOnScreens({now.x(), now.y(), now.width(), now.height()}, platform::AllScreens());
+    const QRect corrected(placed.x, placed.y, placed.width, placed.height);
+    if (corrected != now) setGeometry(corrected);
 }
 
 // --- the window's outer bounds, for the registry store ---

@@ -23,6 +23,7 @@ class TVobiForm : public QWidget, public TWindowBounds {
 
 public:
     explicit TVobiForm(QWidget* parent = nullptr);
+    ~TVobiForm() override;
 
     // Components.
     QTimer* ClockTimer;
@@ -82,6 +83,7 @@ private:
     bool created_ = false;
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
     bool closed_ = false;
+    int screensWatch_ = 0;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
 

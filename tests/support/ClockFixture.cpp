@@ -10,6 +10,10 @@ void ClockFixture::SetUp()
     previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
     platform::SetScreenSizeSource([] { return platform::ScreenSize{1024, 768}; });
+    platform::SetScreensSource([] {
+        const platform::DesktopRect screen{0, 0, 1024, 768};
+        return std::vector<platform::ScreenArea>{{screen, screen}};
+    });
     platform::SetLocalTimeSource([this] { return now; });
     platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
         shown.push_back({kind, text});
@@ -24,6 +28,7 @@ void ClockFixture::TearDown()
     platform::SetMessagePresenter({});
     platform::SetLocalTimeSource({});
     platform::SetScreenSizeSource({});
+    platform::SetScreensSource({});
     qputenv("XDG_CONFIG_HOME", previousConfigHome_);
     VobiForm = nullptr;
 }
