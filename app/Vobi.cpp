@@ -243,6 +243,23 @@ void TVobiForm::Config1Click()
 
 void TVobiForm::Exit1Click() { close(); }
 
+void TVobiForm::EndFromOutside()
+{
+    if (!closed_) {
+        close();
+        return;
+    }
+    // Every running loop returns, a box's too, and no new one waits.
+    QCoreApplication::exit(0);
+}
+
+void TVobiForm::ComeToFront()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
 void TVobiForm::FormClose()
 {
     platform::Guarded([] { TControlForm::CloseWave(); });

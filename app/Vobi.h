@@ -48,6 +48,13 @@ public:
     // a negative value is a range error and changes nothing.
     void SetTimerInterval(int32_t milliseconds);
 
+    // Asked to end from outside: closes as the menu's exit does; when the close
+    // is already under way (its error box open), ends every event loop, so
+    // the program never waits for a box that nobody will answer.
+    void EndFromOutside();
+    // Asked by a second start of the clock.
+    void ComeToFront();
+
     // The window's outer bounds, as the registry store reads and sets them.
     int32_t Left() const override;
     int32_t Top() const override;
