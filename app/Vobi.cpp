@@ -19,6 +19,7 @@
 #include "platform/ErrorGuard.h"
 #include "platform/Errors.h"
 #include "platform/Screen.h"
+#include "platform/SystemMoveResize.h"
 #include "settings/VobiControlForm.h"
 
 TVobiForm* VobiForm = nullptr;
@@ -255,6 +256,7 @@ void TVobiForm::EndFromOutside()
 
 void TVobiForm::ComeToFront()
 {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -392,6 +394,7 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
     // can run at once. Where the window manager does not take the pointer after
     // all, the mouse events keep coming here and the window follows them itself.
     resizeFinishPending_ = SizeMode && !byWindowManager;
+    byWindowManager_ = byWindowManager;
     if (SizeMode && byWindowManager) FinishResize();
 }
 
@@ -415,6 +418,13 @@ void TVobiForm::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton) return;
     drag_ = Drag::None;
+    // The release reached the window, so the window manager never saw it: a
+    // move or resize it started after the button came up would go on without
+    // a button held.
+    if (byWindowManager_) {
+        byWindowManager_ = false;
+        platform::CancelSystemMoveResize(winId());
+    }
     if (resizeFinishPending_) {
         resizeFinishPending_ = false;
         platform::Guarded([this] { FinishResize(); });

@@ -97,6 +97,7 @@ private:
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };
     Drag drag_ = Drag::None;
+    bool byWindowManager_ = false;      // the window manager runs the latest move or resize
     bool resizeFinishPending_ = false;  // the steps after a resize wait for the release
     QPoint dragStartGlobal_;
     QPoint dragStartPosition_;
