@@ -66,8 +66,15 @@ DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenAr
     if (screens.empty()) return window;
     DesktopRect placed = window;
     const DesktopRect desktop = BoundingRect(screens);
-    placed.width = std::min(placed.width, std::max(desktop.width, ReachableSide));
-    placed.height = std::min(placed.height, std::max(desktop.height, ReachableSide));
+    // A window reduced to the desktop is put within it along that side too.
+    if (placed.width > desktop.width && desktop.width >= ReachableSide) {
+        placed.width = desktop.width;
+        placed.x = desktop.x;
+    }
+    if (placed.height > desktop.height && desktop.height >= ReachableSide) {
+        placed.height = desktop.height;
+        placed.y = desktop.y;
+    }
 
     for (const ScreenArea& screen : screens)
         if (ReachableIn(placed, screen.available)) return placed;

@@ -12,7 +12,7 @@ inline constexpr int32_t ReachableSide = 50;
 
 // The window's place and size corrected for the screens:
 // - a window wider or taller than the whole desktop (all screens' bounding
-//   rectangle) is reduced to it;
+//   rectangle) is reduced to it, and along that side put within it;
 // - a window of which no ReachableSide square inside its ellipse lies on a
 //   screen's available area is moved fully onto the nearest screen (reduced
 //   to that screen where it is larger);

@@ -384,8 +384,8 @@ TEST_F(ClockWindow, StoredPlaceOffTheScreensOrTooLargeIsCorrectedAtStart)
         {"far to the right", small, 5000, 100, 256, 256, QRect(768, 100, 256, 256)},
         {"partly on: stays", small, 900, 600, 256, 256, QRect(900, 600, 256, 256)},
         {"on a screen to the left: stays", leftMonitor, -1500, 200, 300, 300, QRect(-1500, 200, 300, 300)},
-        {"an absurd width", small, 100, 100, 0x7FFFFFFF, 256, QRect(100, 100, 1024, 256)},
-        {"20000 x 20000", small, 100, 100, 20000, 20000, QRect(100, 100, 1024, 768)},
+        {"an absurd width", small, 100, 100, 0x7FFFFFFF, 256, QRect(0, 100, 1024, 256)},
+        {"20000 x 20000", small, 100, 100, 20000, 20000, QRect(0, 0, 1024, 768)},
     };
     CreateClock()->close();
     for (const auto& c : cases) {
