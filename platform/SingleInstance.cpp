@@ -65,8 +65,13 @@ std::unique_ptr<SingleInstance> SingleInstance::Claim(const std::string& lockPat
     parts->lock.setStaleLockTime(0);
     const QString name = ServerName(path);
     if (!parts->lock.tryLock(0)) {
-        AskToComeToFront(name);
-        return nullptr;
+        if (parts->lock.error() == QLockFile::LockFailedError) {
+            AskToComeToFront(name);
+            return nullptr;
+        }
+        // No lock can be written there (the folder is a file, say): the clock
+        // runs, and the store reports what is wrong with that place.
+        return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(parts)));
     }
     // The lock is ours, so a socket left under this name belongs to a clock
     // that was killed.

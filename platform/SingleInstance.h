@@ -20,7 +20,8 @@ public:
     // Takes the lock at `lockPath` (its folder is created) and listens for
     // later starts, which call `toFront` on the GUI thread. Returns nothing
     // when another running clock holds the lock: that clock has then been
-    // asked to come to the front. Needs a Qt application.
+    // asked to come to the front. Where no lock can be written at all, the
+    // claim holds nothing and still succeeds. Needs a Qt application.
     static std::unique_ptr<SingleInstance> Claim(const std::string& lockPath, std::function<void()> toFront);
 
     // The lock file beside the store of this user.

@@ -48,6 +48,13 @@ TEST(SingleInstance, ALockOfADeadProcessIsTakenOver)
     EXPECT_NE(SingleInstance::Claim(lock, [] {}), nullptr);
 }
 
+TEST(SingleInstance, APlaceWhereNoLockCanBeWrittenDoesNotStopTheClock)
+{
+    QTemporaryDir home;
+    WriteFile(home.path().toStdString() + "/Ruvo", "not a folder");
+    EXPECT_NE(SingleInstance::Claim(home.path().toStdString() + "/Ruvo/Tockabelle.lock", [] {}), nullptr);
+}
+
 TEST(SingleInstance, TheLockLivesBesideTheStore)
 {
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");

@@ -128,6 +128,17 @@ start_clock
 check "the killed clock's lock does not block the next start" wait_until 15 find_clock
 stop_clock
 
+# Two starts at the same moment: one clock, and the store is written once, whole.
+"$BIN/tockabelle" 2>>"$WORK/clock.log" & A=$!
+"$BIN/tockabelle" 2>>"$WORK/clock.log" & B=$!
+one_ended() { ended "$A" || ended "$B"; }
+check "of two starts at once, one ends" wait_until 10 one_ended
+if ended "$A"; then CLOCK_PID=$B; else CLOCK_PID=$A; fi
+check "the other one shows its clock" wait_until 15 find_clock
+check "and only one clock window is there" [ "$(xdotool search --onlyvisible --name '^Tockabelle$' | wc -l)" -eq 1 ]
+stop_clock
+check "the store holds one set of values" [ "$(grep -c '^"PosX"' "$STORE")" -eq 1 ]
+
 # --- Termination signals ------------------------------------------------------
 rm -rf "$XDG_CONFIG_HOME"
 start_clock
