@@ -27,9 +27,18 @@ struct AlarmMark {
 // stored values may come in; the sum never overflows.
 std::optional<int32_t> AlarmSecondOfDay(int32_t hour, int32_t minute);
 
-// Whether a redraw at `now` sets the alarm off: `now` lies within the alarm
-// minute (at its second 0 or any later second, so a tick that missed second 0
-// still counts) and that minute has not fired on this date. Returns the mark
-// to keep once it has fired; empty when nothing is due.
+// Whether a redraw at `now` sets the alarm off, and if so the mark to keep;
+// empty when nothing is due. It is due when the alarm minute has not fired on
+// its date yet and either
+// - `now` lies within the alarm minute (at its second 0 or any later second,
+//   so a tick that missed second 0 still counts), or
+// - the time of day stepped over the alarm minute: the redraw before,
+//   `previous`, came before the minute and `now` is past it by less than an
+//   hour. This is the minute that does not exist when the clocks spring
+//   forward, or a clock set forward, or a suspended machine waking up; a
+//   machine that slept for hours does not ring for the morning it missed.
+// The minutes repeated when the clocks fall back carry the same date and
+// minute, so the alarm rings once on that day too.
 std::optional<AlarmMark> AlarmDue(const platform::LocalTimeRecord& now, int32_t hour, int32_t minute,
-                                  const AlarmMark& lastFired);
+                                  const AlarmMark& lastFired,
+                                  const std::optional<platform::LocalTimeRecord>& previous = std::nullopt);

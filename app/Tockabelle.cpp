@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtPlatform.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
@@ -34,12 +35,21 @@ void PreferPlainImageTransfer()
 
 int main(int argc, char** argv)
 {
+    platform::CatchTerminationSignals();
     PreferX11OnWayland();
     PreferPlainImageTransfer();
     QApplication application(argc, argv);
     platform::InstallQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));
     platform::SetApplicationTitle("Tockabelle");
+    // Until the clock stands, a signal ends the program at once, saving nothing.
+    platform::InstallTerminationHandler(platform::EndWithoutSaving);
+
+    // One clock per user: a second start brings the first to the front and ends.
+    const auto instance = platform::SingleInstance::Claim(platform::SingleInstance::DefaultLockPath(), [] {
+        if (VobiForm) VobiForm->ComeToFront();
+    });
+    if (!instance) return 0;
 
     TVobiForm clock;
     try {
@@ -47,10 +57,11 @@ int main(int argc, char** argv)
     } catch (const platform::ProgramExit& exit) {
         return exit.exitCode;
     }
+    if (platform::TerminationRequested()) return 0;
 
     // Ended from outside (log-out, SIGTERM, SIGHUP, SIGINT): close as the menu's
     // exit does, so the settings and the window's place are saved.
-    platform::InstallTerminationHandler([] { VobiForm->close(); });
+    platform::InstallTerminationHandler([] { VobiForm->EndFromOutside(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { VobiForm->close(); });
 
     clock.show();

@@ -14,14 +14,16 @@
 
 #include <chrono>
 
+#include "app/WindowPlacement.h"
 #include "picture/VobiGraph.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Errors.h"
+#include "platform/Screen.h"
+#include "platform/SystemMoveResize.h"
 #include "settings/VobiControlForm.h"
 
 TVobiForm* VobiForm = nullptr;
 bool SizeMode = false;
-bool WaveOpened = false;
 platform::LocalTimeRecord NowTime;
 platform::LocalTimeRecord LastTime;
 
@@ -159,11 +161,17 @@ TVobiForm::TVobiForm(QWidget* parent)
     bind(Size1, &TVobiForm::Size1Click);
     bind(Config1, &TVobiForm::Config1Click);
     bind(Exit1, &TVobiForm::Exit1Click);
+
+    // A screen removed or made smaller must not take the clock with it.
+    screensWatch_ = platform::WatchScreens([this] {
+        if (created_) platform::Guarded([this] { KeepOnScreen(); });
+    });
 }
+
+TVobiForm::~TVobiForm() { platform::StopWatchingScreens(screensWatch_); }
 
 void TVobiForm::FormCreate()
 {
-    WaveOpened = false;
     VobiRegistry = new TVobiRegistry(*this);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
@@ -174,6 +182,7 @@ void TVobiForm::FormCreate()
     }
 
     platform::Guarded([this] {
+        KeepOnScreen();
         SetShape(0, 0, width(), height());
         SizeMode = false;
         FaceBuffer = new TFaceBuffer;
@@ -205,6 +214,7 @@ void TVobiForm::PaintVobi()
     handsDrawn_ = true;
     qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
     if (Config.AlarmOn) Alarm();
+    previousRedraw_ = NowTime;
     LastTime.second = NowTime.second;
 }
 
@@ -237,6 +247,24 @@ void TVobiForm::Config1Click()
 }
 
 void TVobiForm::Exit1Click() { close(); }
+
+void TVobiForm::EndFromOutside()
+{
+    if (!closed_) {
+        close();
+        return;
+    }
+    // Every running loop returns, a box's too, and no new one waits.
+    QCoreApplication::exit(0);
+}
+
+void TVobiForm::ComeToFront()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
 
 void TVobiForm::FormClose()
 {
@@ -288,15 +316,11 @@ void TVobiForm::FinishResize()
 
 void TVobiForm::KeepOnScreen()
 {
-    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const int w = std::clamp(width(), MinimumSide, std::max(MinimumSide, area.width()));
-    const int h = std::clamp(height(), MinimumSide, std::max(MinimumSide, area.height()));
-    resize(w, h);
-    const QRect visible = geometry().intersected(area);
-    if (visible.width() < MinimumSide || visible.height() < MinimumSide) move(area.topLeft() + QPoint(100, 100));
+    const QRect now = geometry();
+    const platform::DesktopRect placed =
+        PlaceOnScreens({now.x(), now.y(), now.width(), now.height()}, platform::AllScreens());
+    const QRect corrected(placed.x, placed.y, placed.width, placed.height);
+    if (corrected != now) setGeometry(corrected);
 }
 
 // --- the window's outer bounds, for the registry store ---
@@ -374,6 +398,7 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
     // can run at once. Where the window manager does not take the pointer after
     // all, the mouse events keep coming here and the window follows them itself.
     resizeFinishPending_ = SizeMode && !byWindowManager;
+    byWindowManager_ = byWindowManager;
     if (SizeMode && byWindowManager) FinishResize();
 }
 
@@ -397,6 +422,13 @@ void TVobiForm::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton) return;
     drag_ = Drag::None;
+    // The release reached the window, so the window manager never saw it: a
+    // move or resize it started after the button came up would go on without
+    // a button held.
+    if (byWindowManager_) {
+        byWindowManager_ = false;
+        platform::CancelSystemMoveResize(winId());
+    }
     if (resizeFinishPending_) {
         resizeFinishPending_ = false;
         platform::Guarded([this] { FinishResize(); });

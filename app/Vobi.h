@@ -7,6 +7,9 @@
 #include <QSize>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "app/Alarm.h"
 #include "config/VobiControlRegistry.h"
 #include "platform/LocalTime.h"
@@ -20,6 +23,7 @@ class TVobiForm : public QWidget, public TWindowBounds {
 
 public:
     explicit TVobiForm(QWidget* parent = nullptr);
+    ~TVobiForm() override;
 
     // Components.
     QTimer* ClockTimer;
@@ -43,6 +47,13 @@ public:
     // The clock timer's interval as the settings give it: 0 stops the timer,
     // a negative value is a range error and changes nothing.
     void SetTimerInterval(int32_t milliseconds);
+
+    // Asked to end from outside: closes as the menu's exit does; when the close
+    // is already under way (its error box open), ends every event loop, so
+    // the program never waits for a box that nobody will answer.
+    void EndFromOutside();
+    // Asked by a second start of the clock.
+    void ComeToFront();
 
     // The window's outer bounds, as the registry store reads and sets them.
     int32_t Left() const override;
@@ -70,17 +81,23 @@ private:
     void RefreshHands();
     void ApplyTimerState();
     void KeepOnScreen();
+    // Opens the stored wave if it is not the one open, and starts it; the
+    // error report when it cannot be opened.
+    std::optional<std::string> StartAlarmWave();
 
     bool timerEnabled_ = false;
     int32_t timerInterval_ = 1000;
     bool created_ = false;
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
     bool closed_ = false;
+    int screensWatch_ = 0;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
+    std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
 
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };
     Drag drag_ = Drag::None;
+    bool byWindowManager_ = false;      // the window manager runs the latest move or resize
     bool resizeFinishPending_ = false;  // the steps after a resize wait for the release
     QPoint dragStartGlobal_;
     QPoint dragStartPosition_;
@@ -89,6 +106,5 @@ private:
 
 extern TVobiForm* VobiForm;     // the clock window, for the whole run
 extern bool SizeMode;           // true: size mode; false: move mode
-extern bool WaveOpened;         // a wave file is open on the wave device
 extern platform::LocalTimeRecord NowTime;   // sampled by the latest tick
 extern platform::LocalTimeRecord LastTime;  // its second: the second last drawn

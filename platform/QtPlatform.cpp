@@ -60,6 +60,40 @@ ScreenSize QtPrimaryScreenSize()
     return {size.width(), size.height()};
 }
 
+DesktopRect ToDesktopRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+std::vector<ScreenArea> QtScreens()
+{
+    std::vector<ScreenArea> areas;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const ScreenArea area{ToDesktopRect(screen->geometry()), ToDesktopRect(screen->availableGeometry())};
+        if (screen == primary) areas.insert(areas.begin(), area);
+        else areas.push_back(area);
+    }
+    return areas;
+}
+
+// Qt's screen signals tell the screens' watchers.
+void FollowQtScreens()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return;
+    const auto follow = [](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, screen, [] { NotifyScreensChanged(); });
+        QObject::connect(screen, &QScreen::availableGeometryChanged, screen, [] { NotifyScreensChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) follow(screen);
+    QObject::connect(application, &QGuiApplication::screenAdded, application, [follow](QScreen* screen) {
+        follow(screen);
+        NotifyScreensChanged();
+    });
+    // Queued: while the signal runs the screen is still listed.
+    QObject::connect(application, &QGuiApplication::screenRemoved, application, [] { NotifyScreensChanged(); },
+                     Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void InstallQtPlatform()
@@ -67,6 +101,8 @@ void InstallQtPlatform()
     SetSystemMessagePresenter(ShowQtMessageBox);
     SetLaterRunner(RunLater);
     SetSystemScreenSizeSource(QtPrimaryScreenSize);
+    SetSystemScreensSource(QtScreens);
+    FollowQtScreens();
 }
 
 }  // namespace platform

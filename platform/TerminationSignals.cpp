@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#ifndef _WIN32
 #include <csignal>
+#include <cstdlib>
+
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -19,12 +21,15 @@ std::function<void()>& Action()
     return action;
 }
 
+volatile std::sig_atomic_t requested = 0;
+
 #ifndef _WIN32
 int signalPipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: one byte into the pipe.
+// Only async-signal-safe work here: a flag and one byte into the pipe.
 void OnSignal(int)
 {
+    requested = 1;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
@@ -32,18 +37,11 @@ void OnSignal(int)
 
 }  // namespace
 
-void InstallTerminationHandler(std::function<void()> onTerminate)
+void CatchTerminationSignals()
 {
-    Action() = std::move(onTerminate);
 #ifndef _WIN32
     if (signalPipe[0] != -1) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        if (Action()) Action()();
-    });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -51,5 +49,25 @@ void InstallTerminationHandler(std::function<void()> onTerminate)
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 #endif
 }
+
+bool TerminationRequested() { return requested != 0; }
+
+void InstallTerminationHandler(std::function<void()> onTerminate)
+{
+    Action() = std::move(onTerminate);
+#ifndef _WIN32
+    CatchTerminationSignals();
+    static QSocketNotifier* notifier = nullptr;
+    if (notifier || signalPipe[1] == -1) return;
+    notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
+        if (Action()) Action()();
+    });
+#endif
+}
+
+void EndWithoutSaving() { std::_Exit(0); }
 
 }  // namespace platform

@@ -13,8 +13,10 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -37,11 +39,15 @@ struct Completion {
     bool finished = false;
 };
 
+std::atomic<bool> requested{false};
+
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    requested = true;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return FALSE;
+    // Before the application object there is nothing to save: end at once.
+    if (!app) std::_Exit(0);
     auto completion = std::make_shared<Completion>();
     QMetaObject::invokeMethod(
         app,
@@ -61,11 +67,20 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
 
 }  // namespace
 
-void InstallTerminationHandler(std::function<void()> onTerminate)
+void CatchTerminationSignals()
 {
-    Action() = std::move(onTerminate);
     static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
     (void)installed;
 }
+
+bool TerminationRequested() { return requested; }
+
+void InstallTerminationHandler(std::function<void()> onTerminate)
+{
+    Action() = std::move(onTerminate);
+    CatchTerminationSignals();
+}
+
+void EndWithoutSaving() { std::_Exit(0); }
 
 }  // namespace platform

@@ -100,8 +100,11 @@ void WaveDevice::Open(const std::string& fileName)
     if (fileName.empty()) Fail(wave_error::FileNotFound);
     std::error_code ignored;
     const std::filesystem::path path = PathOf(fileName);
-    if (!std::filesystem::exists(path, ignored)) Fail(wave_error::FileNotFound);
-    if (std::filesystem::is_directory(path, ignored)) Fail(wave_error::FileRead);
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (!std::filesystem::exists(status)) Fail(wave_error::FileNotFound);
+    // Only a regular file is read: opening a FIFO or a device would wait for
+    // a writer, or read without end, and hold up the whole clock.
+    if (!std::filesystem::is_regular_file(status)) Fail(wave_error::FileRead);
 
     SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
     if (!file) Fail(wave_error::FileRead);
@@ -161,6 +164,11 @@ void WaveDevice::Stop()
     if (!sound_) Fail(wave_error::NoDevice);
     SetError(wave_error::None);
     Halt();
+}
+
+std::string WaveDevice::ErrorReport() const
+{
+    return errorText_ + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(errorCode_) + ")";
 }
 
 bool WaveDevice::IsOpen() const { return sound_ != nullptr; }

@@ -70,6 +70,8 @@ public:
 
     int ErrorCode() const { return errorCode_; }
     const std::string& ErrorText() const { return errorText_; }
+    // The last error as the program reports it: its text, then its code.
+    std::string ErrorReport() const;
 
     // Listeners run on the GUI thread.
     int Subscribe(Listener listener);

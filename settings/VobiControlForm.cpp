@@ -213,7 +213,7 @@ void TControlForm::PopConfig()
     AlarmHourEdit->setText(QString::fromStdString(platform::IntToStr(Config.AlarmHour)));
     AlarmMinuteEdit->setText(QString::fromStdString(platform::IntToStr(Config.AlarmMinute)));
     WaveNameEdit->setText(QString::fromStdString(Config.WaveName));
-    if (!Config.WaveName.empty() && !WaveOpened) OpenWave(WaveNameEdit->text().toStdString());
+    if (!Config.WaveName.empty() && !platform::TheWaveDevice().IsOpen()) OpenWave(WaveNameEdit->text().toStdString());
     AlarmMesEdit->setText(QString::fromStdString(Config.AlarmMes));
 }
 
@@ -259,30 +259,21 @@ void TControlForm::AlarmDisable() { SetAlarmControls(false); }
 void TControlForm::OpenWave(const std::string& name)
 {
     platform::WaveDevice& device = platform::TheWaveDevice();
-    const std::string previous = WaveOpened ? device.FileName() : std::string();
+    const std::string previous = device.IsOpen() ? device.FileName() : std::string();
     try {
         device.Open(name);
-        WaveOpened = true;
         return;
     } catch (const std::exception&) {
         // The one failure the dialog answers itself; opening first closed
         // whatever was open.
-        WaveOpened = false;
-        platform::ShowMessage(platform::MessageKind::Error,
-                              device.ErrorText() + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(device.ErrorCode()) + ")");
+        platform::ShowMessage(platform::MessageKind::Error, device.ErrorReport());
     }
     if (previous.empty()) return;
     // A failure here leaves to the error report, with nothing open.
     device.Open(previous);
-    WaveOpened = true;
 }
 
-void TControlForm::CloseWave()
-{
-    if (!WaveOpened) return;
-    platform::TheWaveDevice().Close();
-    WaveOpened = false;
-}
+void TControlForm::CloseWave() { platform::TheWaveDevice().Close(); }
 
 void TControlForm::FormShow() { PopConfig(); }
 
@@ -296,8 +287,9 @@ void TControlForm::CancelButtonClick() { reject(); }
 
 void TControlForm::ColorButtonClick()
 {
-    ColorDialog1.Execute(this);
-    ChosenColor = ColorDialog1.Color;
+    // The chooser starts at the head colour; a cancelled choice keeps it.
+    ColorDialog1.Color = ChosenColor;
+    if (ColorDialog1.Execute(this)) ChosenColor = ColorDialog1.Color;
 }
 
 void TControlForm::AlarmCheckClick()
@@ -308,7 +300,9 @@ void TControlForm::AlarmCheckClick()
 
 void TControlForm::FileFindButtonClick()
 {
-    OpenDialog1.Execute(this);
+    // A cancelled choice leaves the name and the open wave as they were.
+    OpenDialog1.FileName = WaveNameEdit->text().toStdString();
+    if (!OpenDialog1.Execute(this)) return;
     WaveNameEdit->setText(QString::fromStdString(OpenDialog1.FileName));
     OpenWave(WaveNameEdit->text().toStdString());
 }

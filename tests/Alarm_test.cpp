@@ -93,4 +93,65 @@ TEST(AlarmDue, FiresOncePerDateAndAlarmMinute)
     for (const DueCase& c : cases) EXPECT_EQ(AlarmDue(c.now, c.hour, c.minute, c.lastFired), c.due) << c.what;
 }
 
+platform::LocalTimeRecord On(uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second)
+{
+    return {2026, month, 0, day, hour, minute, second, 0};
+}
+
+struct StepCase {
+    const char* what;
+    platform::LocalTimeRecord previous;
+    platform::LocalTimeRecord now;
+    int32_t hour;
+    int32_t minute;
+    AlarmMark lastFired;
+    std::optional<AlarmMark> due;
+};
+
+// The redraw before is known: a time of day that steps over the alarm minute
+// still rings, once, as long as the minute is less than an hour behind.
+TEST(AlarmDue, ASkippedAlarmMinuteRingsOnceWithinTheHour)
+{
+    const AlarmMark never;
+    const AlarmMark march29{2026, 3, 29, 150};
+    const StepCase cases[] = {
+        // Europe/Berlin, 2026-03-29: 01:59:59 is followed by 03:00:00.
+        {"spring forward over 02:30", On(3, 29, 1, 59, 59), On(3, 29, 3, 0, 0), 2, 30, never, march29},
+        {"spring forward over 02:00", On(3, 29, 1, 59, 59), On(3, 29, 3, 0, 0), 2, 0, never, AlarmMark{2026, 3, 29, 120}},
+        {"spring forward at two-second ticks", On(3, 29, 1, 59, 58), On(3, 29, 3, 0, 0), 2, 59, never,
+         AlarmMark{2026, 3, 29, 179}},
+        {"the redraw after the spring forward", On(3, 29, 3, 0, 0), On(3, 29, 3, 0, 1), 2, 30, march29, std::nullopt},
+        {"a later redraw of the same hour", On(3, 29, 3, 0, 0), On(3, 29, 3, 20, 0), 2, 30, march29, std::nullopt},
+        // Europe/Berlin, 2026-10-25: 02:59:59 is followed by 02:00:00 again.
+        {"fall back into the fired minute", On(10, 25, 2, 59, 59), On(10, 25, 2, 30, 0), 2, 30,
+         AlarmMark{2026, 10, 25, 150}, std::nullopt},
+        {"fall back, the hour repeated", On(10, 25, 2, 59, 59), On(10, 25, 2, 0, 0), 2, 30, AlarmMark{2026, 10, 25, 150},
+         std::nullopt},
+        // The time of day set forward.
+        {"set forward past the minute", On(1, 1, 7, 29, 50), On(1, 1, 7, 45, 0), 7, 30, never, Fired(1, 450)},
+        {"set forward 59 minutes past the minute's end", On(1, 1, 7, 29, 50), On(1, 1, 8, 30, 59), 7, 30, never,
+         Fired(1, 450)},
+        {"set forward an hour past the minute's end", On(1, 1, 7, 29, 50), On(1, 1, 8, 31, 0), 7, 30, never,
+         std::nullopt},
+        {"a night's sleep does not ring the morning's alarm", On(1, 1, 23, 0, 0), On(1, 2, 9, 0, 0), 7, 30, never,
+         std::nullopt},
+        {"set forward but still before the minute", On(1, 1, 7, 0, 0), On(1, 1, 7, 29, 59), 7, 30, never, std::nullopt},
+        {"already fired before the step", On(1, 1, 7, 29, 50), On(1, 1, 7, 45, 0), 7, 30, Fired(1, 450), std::nullopt},
+        {"yesterday's mark does not count today", On(1, 2, 7, 29, 50), On(1, 2, 7, 45, 0), 7, 30, Fired(1, 450),
+         Fired(2, 450)},
+        // Over midnight: the alarm minute belongs to the day it began on.
+        {"23:50 stepped over into the next day", On(1, 31, 23, 49, 0), On(2, 1, 0, 10, 0), 23, 50, never,
+         AlarmMark{2026, 1, 31, 1430}},
+        {"00:05 stepped over from the day before", On(12, 31, 23, 59, 0), {2027, 1, 0, 1, 0, 20, 0, 0}, 0, 5, never,
+         AlarmMark{2027, 1, 1, 5}},
+        // Ordinary redraws and a clock set back.
+        {"one second on, before the minute", On(1, 1, 7, 29, 58), On(1, 1, 7, 29, 59), 7, 30, never, std::nullopt},
+        {"one second on, after the minute", On(1, 1, 7, 31, 0), On(1, 1, 7, 31, 1), 7, 30, never, std::nullopt},
+        {"set back over the minute", On(1, 1, 7, 45, 0), On(1, 1, 7, 20, 0), 7, 30, never, std::nullopt},
+        {"set back to after the minute", On(1, 1, 8, 0, 0), On(1, 1, 7, 40, 0), 7, 30, never, std::nullopt},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_EQ(AlarmDue(c.now, c.hour, c.minute, c.lastFired, c.previous), c.due) << c.what;
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -85,13 +87,13 @@ protected:
         platform::SetLocalTimeSource({});
         platform::SetMessagePresenter({});
         device.Close();
-        WaveOpened = false;
     }
 
+    // The stored wave, opened as the settings dialog does.
     void OpenWave()
     {
-        device.Open(folder.WriteWave("chime.wav", 2000, 44100));
-        WaveOpened = true;
+        Config.WaveName = folder.WriteWave("chime.wav", 2000, 44100);
+        device.Open(Config.WaveName);
     }
 
     // Lets queued work run (the box opens after the tick), then notes whether
@@ -155,6 +157,10 @@ TEST_F(AlarmTest, FiresAtTheAlarmMinuteOnce)
         {"a minute that wraps to 07:30 in 32 bits never", true, 0, 1073742274, Wake, true, {At(1, 7, 30, 0)}, -1},
         {"a clock set back into the fired minute", true, 7, 30, Wake, true,
          {At(1, 7, 30, 0), At(1, 7, 30, 20), At(1, 7, 29, 50), At(1, 7, 30, 0), At(1, 7, 30, 5)}, 0},
+        {"02:30 skipped as the clocks spring forward", true, 2, 30, Wake, true,
+         {At(1, 1, 59, 58), At(1, 1, 59, 59), At(1, 3, 0, 0), At(1, 3, 0, 1), At(1, 3, 30, 0)}, 2},
+        {"the first redraw after start, past the minute: nothing to catch up", true, 7, 30, Wake, true,
+         {At(1, 7, 45, 0), At(1, 7, 45, 1)}, -1},
     };
     for (const AlarmCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +270,58 @@ TEST_F(AlarmTest, TicksGoOnWhileTheBoxIsOpenAndTheAlarmFiresOnce)
     EXPECT_EQ(redrawnWhileOpen, (std::vector<uint16_t>{1, 2, 3}));
     platform::SetLocalTimeSource({});
     whileBoxOpen = {};
+}
+
+// After a restart no dialog has opened the stored wave: the alarm opens it
+// itself. A wave that cannot be opened is reported with its text and code,
+// and the message follows once that box is closed.
+TEST_F(AlarmTest, OpensTheStoredWaveWhenItFires)
+{
+    const std::string playable = folder.WriteWave("chime.wav", 2000, 44100);
+    const std::string fifo = folder.Path("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string wave;
+        std::vector<std::string> boxes;  // error report, then the message
+    } cases[] = {
+        {"a playable wave", playable, {Wake}},
+        {"a missing wave", folder.Path("gone.wav"),
+         {"指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)", Wake}},
+        {"a FIFO is not read", fifo, {"指定したファイルを読み込めません。\r\n(ｴﾗｰｺｰﾄﾞ:348)", Wake}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Config.AlarmHour = 7;
+        Config.AlarmMinute = 30;
+        Config.AlarmMes = Wake;
+        Config.WaveName = c.wave;
+        ASSERT_FALSE(device.IsOpen());
+        TickAt(At(1, 7, 30, 0));
+        const bool playable = c.boxes.size() == 1;
+        EXPECT_EQ(plays, playable ? 1 : 0);
+        EXPECT_EQ(device.IsOpen(), playable);
+        ASSERT_EQ(boxes.size(), c.boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].text, c.boxes[i]);
+            EXPECT_EQ(boxes[i].kind, i + 1 < boxes.size() ? MessageKind::Error : MessageKind::Custom);
+        }
+    }
+}
+
+// The dialog chose another file and was cancelled: the alarm plays the stored one.
+TEST_F(AlarmTest, PlaysTheStoredWaveNotAnotherOneLeftOpen)
+{
+    Config.AlarmHour = 7;
+    Config.AlarmMinute = 30;
+    Config.WaveName = folder.WriteWave("stored.wav", 2000, 44100);
+    device.Open(folder.WriteWave("tried.wav", 2000, 44100));
+    TickAt(At(1, 7, 30, 0));
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(device.FileName(), Config.WaveName);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

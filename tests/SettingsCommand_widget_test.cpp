@@ -236,7 +236,7 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockFaceAndD
 
     // The program end does not depend on that dialog.
     TControlForm::CloseWave();
-    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
 
     // A later run with a good interval takes over; the hidden dialog stays.
     RunSettings([](TControlForm& form) {
@@ -265,7 +265,6 @@ TEST_F(SettingsCommandTest, AWaveOutlivesTheReleasedDialogAndTheProgramEndCloses
     EXPECT_EQ(Config.WaveName, wave);
     ProcessDeferredDeletes();
     EXPECT_TRUE(ControlForm.isNull());
-    EXPECT_TRUE(WaveOpened);
     EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
 
     // The next dialog's player is a view on the wave still open.
@@ -277,7 +276,6 @@ TEST_F(SettingsCommandTest, AWaveOutlivesTheReleasedDialogAndTheProgramEndCloses
 
     clock->FormClose();
     EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(WaveOpened);
     EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
 }
 
@@ -286,5 +284,5 @@ TEST_F(SettingsCommandTest, ProgramEndWithoutAnyDialog)
     ASSERT_TRUE(ControlForm.isNull());
     clock->FormClose();
     EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
 }

@@ -63,7 +63,6 @@ protected:
     {
         platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) { shown.push_back({kind, text}); });
         platform::TheWaveDevice().Close();
-        WaveOpened = false;
         Config = Defaults();
         form = std::make_unique<TControlForm>();
         form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
@@ -298,45 +297,48 @@ TEST_F(ControlFormTest, DefaultsButtonFillsTheControlsAndOnlyOkStoresThem)
         Config = custom;
         form = std::make_unique<TControlForm>();
         Show();
-        ASSERT_TRUE(WaveOpened);
+        ASSERT_TRUE(platform::TheWaveDevice().IsOpen());
         form->DefaultButton->click();
         EXPECT_FALSE(form->AlarmHourEdit->isEnabled());
         EXPECT_EQ(form->WaveNameEdit->text(), "");
         (confirm ? form->OKButton : form->CancelButton)->click();
         EXPECT_EQ(Config, confirm ? Defaults() : custom) << confirm;
         // The open wave is none of the defaults' business.
-        EXPECT_TRUE(WaveOpened);
+        EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
         EXPECT_EQ(platform::TheWaveDevice().FileName(), wave);
     }
 }
 
-TEST_F(ControlFormTest, ColorDialogStartsAtBlueAndCancelGivesWhatItOffered)
+TEST_F(ControlFormTest, ColorDialogStartsAtTheHeadColourAndCancelKeepsIt)
 {
     Config.HeadColor = 0x00000000;
     Show();
     EXPECT_EQ(form->ChosenColor, 0x00000000u);
 
-    form->ColorButton->click();  // cancelled
-    EXPECT_EQ(form->ChosenColor, Blue);
+    form->ColorButton->click();  // cancelled: black stays black
+    EXPECT_EQ(form->ChosenColor, 0x00000000u);
     colorAnswer = 0x0000FFFF;
     form->ColorButton->click();  // confirmed
     EXPECT_EQ(form->ChosenColor, 0x0000FFFFu);
     colorAnswer.reset();
-    form->ColorButton->click();  // cancelled: the confirmed choice again
+    form->ColorButton->click();  // cancelled: the confirmed choice stays
     EXPECT_EQ(form->ChosenColor, 0x0000FFFFu);
-    EXPECT_EQ(colorsOffered, (std::vector<TColor>{Blue, Blue, 0x0000FFFF}));
+    EXPECT_EQ(colorsOffered, (std::vector<TColor>{0x00000000, 0x00000000, 0x0000FFFF}));
 
     form->OKButton->click();
     EXPECT_EQ(Config.HeadColor, 0x0000FFFFu);
 
-    // The next dialog starts at blue again.
+    // The next dialog offers the stored colour.
     form = std::make_unique<TControlForm>();
     form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
         colorsOffered.push_back(offered);
         return std::optional<TColor>();
     };
+    Show();
     form->ColorButtonClick();
-    EXPECT_EQ(colorsOffered.back(), Blue);
+    EXPECT_EQ(colorsOffered.back(), 0x0000FFFFu);
+    form->OKButton->click();
+    EXPECT_EQ(Config.HeadColor, 0x0000FFFFu);
 }
 
 // ---- Hints ----
@@ -443,7 +445,7 @@ TEST_F(ControlFormTest, AlarmEnableAndDisableSwitchEveryAlarmControlButTheCheck)
 
 // ---- Wave ----
 
-TEST_F(ControlFormTest, WaveOpenedFollowsTheDevice)
+TEST_F(ControlFormTest, OpenWaveBringsBackTheFileOpenBefore)
 {
     const std::string first = folder.WriteWave("first.wav", 100);
     const std::string second = folder.WriteWave("second.wav", 100);
@@ -451,26 +453,26 @@ TEST_F(ControlFormTest, WaveOpenedFollowsTheDevice)
     platform::WaveDevice& device = platform::TheWaveDevice();
 
     form->OpenWave(first);
-    EXPECT_TRUE(WaveOpened);
+    EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
     EXPECT_EQ(device.FileName(), first);
     form->OpenWave(second);
-    EXPECT_TRUE(WaveOpened);
+    EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
     EXPECT_EQ(device.FileName(), second);
 
     // Fails with a file open before: that file is open again.
     form->OpenWave(missing);
-    EXPECT_TRUE(WaveOpened);
+    EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
     EXPECT_TRUE(device.IsOpen());
     EXPECT_EQ(device.FileName(), second);
     EXPECT_EQ(shown.size(), 1u);
 
     TControlForm::CloseWave();
-    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
     EXPECT_FALSE(device.IsOpen());
 
     // Fails with nothing open before.
     form->OpenWave(missing);
-    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(shown.size(), 2u);
 
@@ -479,7 +481,7 @@ TEST_F(ControlFormTest, WaveOpenedFollowsTheDevice)
     form->OpenWave(first);
     QFile::remove(QString::fromStdString(first));
     EXPECT_THROW(form->OpenWave(missing), platform::DeviceError);
-    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(device.FileName(), first);
 }
@@ -504,19 +506,16 @@ TEST_F(ControlFormTest, RefusedFileShowsTheDevicesTextAndCode)
     }
 }
 
-TEST_F(ControlFormTest, CloseWaveNeedsNoDialogAndLeavesAWaveItDidNotOpen)
+TEST_F(ControlFormTest, CloseWaveNeedsNoDialog)
 {
     platform::WaveDevice& device = platform::TheWaveDevice();
     form->OpenWave(folder.WriteWave("chime.wav", 100));
     form.reset();  // the dialog is gone; the wave stays for the alarm
     EXPECT_TRUE(device.IsOpen());
     TControlForm::CloseWave();
-    EXPECT_FALSE(WaveOpened);
     EXPECT_FALSE(device.IsOpen());
-
-    device.Open(folder.WriteWave("other.wav", 100));
-    TControlForm::CloseWave();  // WaveOpened is false: nothing is touched
-    EXPECT_TRUE(device.IsOpen());
+    TControlForm::CloseWave();  // nothing open: nothing happens
+    EXPECT_FALSE(device.IsOpen());
 }
 
 TEST_F(ControlFormTest, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
@@ -525,7 +524,7 @@ TEST_F(ControlFormTest, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
     const std::string stored = folder.WriteWave("stored.wav", 100);
     Config.WaveName = stored;
     Show();
-    EXPECT_TRUE(WaveOpened);
+    EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
     EXPECT_EQ(device.FileName(), stored);
     form->CancelButton->click();
 
@@ -544,34 +543,47 @@ TEST_F(ControlFormTest, StoredWaveThatFailsShowsTheBoxAsTheDialogOpens)
     Config.WaveName = folder.Path("gone.wav");
     Show();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_FALSE(WaveOpened);
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
     EXPECT_EQ(form->WaveNameEdit->text().toStdString(), Config.WaveName);
     EXPECT_FALSE(form->WavePlayer->playButton()->isEnabled());
     EXPECT_FALSE(form->WavePlayer->stopButton()->isEnabled());
 }
 
-TEST_F(ControlFormTest, BrowseOffersTheLastNameAndOpensWhatItGives)
+TEST_F(ControlFormTest, BrowseOffersTheNameShownAndCancelChangesNothing)
 {
+    platform::WaveDevice& device = platform::TheWaveDevice();
     Config.AlarmOn = true;
     Show();
-    form->FileFindButton->click();  // cancelled in a new dialog: the empty name is opened
+    form->FileFindButton->click();  // cancelled in a new dialog: still no name, no error
     EXPECT_EQ(namesOffered, std::vector<std::string>{""});
     EXPECT_EQ(filtersOffered, (QStringList{"Waveファイル(*.wav)", "全てのファイル（*.*）(*)"}));
     EXPECT_EQ(form->WaveNameEdit->text(), "");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.ends_with("(ｴﾗｰｺｰﾄﾞ:275)")) << shown[0].text;
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(shown.empty());
 
     const std::string chosen = folder.WriteWave("chosen.wav", 100);
     fileAnswer = chosen;
     form->FileFindButton->click();
-    EXPECT_TRUE(WaveOpened);
+    EXPECT_TRUE(device.IsOpen());
     EXPECT_EQ(form->WaveNameEdit->text().toStdString(), chosen);
+
+    // A stored wave, open: cancelling keeps the name, the open wave and the record.
     fileAnswer.reset();
-    form->WaveNameEdit->setText("typed.wav");  // typing opens nothing
-    form->FileFindButton->click();             // cancelled: the confirmed name again
+    form->OKButton->click();
+    form = std::make_unique<TControlForm>();
+    form->OpenDialog1.Run = [this](const std::string& offered, const QStringList&, QWidget*) {
+        namesOffered.push_back(offered);
+        return std::optional<std::string>();
+    };
+    Show();
+    form->FileFindButton->click();
     EXPECT_EQ(namesOffered.back(), chosen);
     EXPECT_EQ(form->WaveNameEdit->text().toStdString(), chosen);
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(device.IsOpen());
+    EXPECT_EQ(device.FileName(), chosen);
+    form->OKButton->click();
+    EXPECT_EQ(Config.WaveName, chosen);
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ControlFormTest, PlayerButtonsFollowTheDevice)
@@ -619,7 +631,7 @@ TEST_F(ControlFormTest, SoundEndingAfterTheDialogIsGoneReachesNoDialog)
     });
     EXPECT_TRUE(RunUntil([&] { return ended; }));
     platform::TheWaveDevice().Unsubscribe(id);
-    EXPECT_TRUE(WaveOpened);  // still there for the alarm
+    EXPECT_TRUE(platform::TheWaveDevice().IsOpen());  // still there for the alarm
 }
 
 // ---- OK ----

@@ -11,10 +11,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <vector>
+
 #include "config/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
 #include "platform/Errors.h"
 #include "platform/LocalTime.h"
+#include "platform/Screen.h"
 #include "support/ClockFixture.h"
 #include "support/TestFiles.h"
 
@@ -75,7 +79,6 @@ TEST_F(ClockWindow, FirstStartRegistersDefaultsAndSetsEverythingUp)
     EXPECT_EQ(clock->geometry(), QRect(100, 100, 256, 256));
     EXPECT_EQ(Config, DefaultConfig());
     EXPECT_TRUE(InMoveMode(*clock));
-    EXPECT_FALSE(WaveOpened);
     EXPECT_EQ(clock->mask(), QRegion(0, 0, 256, 256, QRegion::Ellipse));
     EXPECT_EQ(FaceBuffer->Width(), 256);
     EXPECT_EQ(FaceBuffer->Height(), 256);
@@ -337,4 +340,90 @@ TEST_F(ClockWindow, ExitClosesAndStoresThePlace)
     const std::string store = ReadFile(StorePath());
     EXPECT_NE(store.find("\"PosX\"=dword:0000014d"), std::string::npos) << store;
     EXPECT_NE(store.find("\"PosY\"=dword:000000de"), std::string::npos) << store;
+}
+
+namespace {
+
+// The store with one value replaced, as another screen layout or a hand edit leaves it.
+void StoreDword(const std::string& path, const std::string& name, uint32_t value)
+{
+    std::string store = ReadFile(path);
+    const std::string key = "\"" + name + "\"=dword:";
+    const auto at = store.find(key);
+    ASSERT_NE(at, std::string::npos) << name;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", value);
+    store.replace(at + key.size(), 8, digits);
+    WriteFile(path, store);
+}
+
+void UseScreens(std::vector<platform::ScreenArea> screens)
+{
+    platform::SetScreensSource([screens] { return screens; });
+}
+
+platform::ScreenArea WholeScreen(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return {{x, y, width, height}, {x, y, width, height}};
+}
+
+}  // namespace
+
+TEST_F(ClockWindow, StoredPlaceOffTheScreensOrTooLargeIsCorrectedAtStart)
+{
+    const std::vector<platform::ScreenArea> small = {WholeScreen(0, 0, 1024, 768)};
+    const std::vector<platform::ScreenArea> leftMonitor = {WholeScreen(0, 0, 1024, 768),
+                                                           WholeScreen(-1920, 0, 1920, 1080)};
+    const struct {
+        const char* what;
+        std::vector<platform::ScreenArea> screens;
+        int32_t x, y, width, height;
+        QRect shown;
+    } cases[] = {
+        {"off every screen", small, 1700, 900, 256, 256, QRect(768, 512, 256, 256)},
+        {"far to the right", small, 5000, 100, 256, 256, QRect(768, 100, 256, 256)},
+        {"partly on: stays", small, 900, 600, 256, 256, QRect(900, 600, 256, 256)},
+        {"on a screen to the left: stays", leftMonitor, -1500, 200, 300, 300, QRect(-1500, 200, 300, 300)},
+        {"an absurd width", small, 100, 100, 0x7FFFFFFF, 256, QRect(0, 100, 1024, 256)},
+        {"20000 x 20000", small, 100, 100, 20000, 20000, QRect(0, 0, 1024, 768)},
+    };
+    CreateClock()->close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreDword(StorePath(), "PosX", uint32_t(c.x));
+        StoreDword(StorePath(), "PosY", uint32_t(c.y));
+        StoreDword(StorePath(), "Width", uint32_t(c.width));
+        StoreDword(StorePath(), "Height", uint32_t(c.height));
+        UseScreens(c.screens);
+        shown.clear();
+        auto clock = CreateClock();
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(clock->geometry(), c.shown);
+        EXPECT_EQ(FaceBuffer->Width(), c.shown.width()) << "the face is drawn at the corrected size only";
+        EXPECT_EQ(FaceBuffer->Height(), c.shown.height());
+        EXPECT_EQ(clock->mask(), QRegion(QRect(QPoint(0, 0), c.shown.size()), QRegion::Ellipse));
+    }
+}
+
+TEST_F(ClockWindow, ScreenRemovedOrShrunkWhileRunningBringsTheClockBack)
+{
+    UseScreens({WholeScreen(0, 0, 1024, 768), WholeScreen(1024, 0, 1920, 1080)});
+    auto clock = CreateClock();
+    shown.clear();  // the first-run notice
+    clock->show();
+    clock->setGeometry(1500, 600, 400, 400);
+    platform::NotifyScreensChanged();
+    EXPECT_EQ(clock->geometry(), QRect(1500, 600, 400, 400)) << "still on the second screen";
+
+    UseScreens({WholeScreen(0, 0, 1024, 768)});  // the second screen is unplugged
+    platform::NotifyScreensChanged();
+    EXPECT_EQ(clock->geometry(), QRect(624, 368, 400, 400));
+    EXPECT_EQ(FaceBuffer->Width(), 400);
+
+    UseScreens({WholeScreen(0, 0, 300, 200)});  // the remaining screen shrinks
+    platform::NotifyScreensChanged();
+    EXPECT_EQ(clock->geometry(), QRect(0, 0, 300, 200));
+    EXPECT_EQ(FaceBuffer->Width(), 300);
+    EXPECT_EQ(FaceBuffer->Height(), 200);
+    for (const ShownMessage& message : shown) ADD_FAILURE() << message.text;
 }

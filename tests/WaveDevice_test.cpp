@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -88,6 +90,8 @@ TEST_F(WaveDeviceTest, RefusedFilesCarryCodeAndText)
     std::vector<uint8_t> noData(header.begin(), header.begin() + 36);
     std::vector<uint8_t> notPcm = header;
     notPcm[20] = 0x55;  // MPEG, which SDL does not decode
+    const std::string fifo = folder.Path("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct { std::string name; std::string path; int code; } cases[] = {
         {"missing", folder.Path("nowhere.wav"), wave_error::FileNotFound},
         {"empty name", "", wave_error::FileNotFound},
@@ -97,6 +101,9 @@ TEST_F(WaveDeviceTest, RefusedFilesCarryCodeAndText)
         {"no data chunk", folder.WriteBytes("nodata.wav", noData), wave_error::InvalidFile},
         {"not PCM", folder.WriteBytes("mpeg.wav", notPcm), wave_error::InvalidFile},
         {"folder", folder.Path(""), wave_error::FileRead},
+        // Neither is read: a FIFO would wait for a writer, a device never end.
+        {"FIFO", fifo, wave_error::FileRead},
+        {"character device", "/dev/zero", wave_error::FileRead},
     };
     for (const auto& c : cases) {
         try {

@@ -2,6 +2,7 @@
 
 #include "config/VobiControlRegistry.h"
 #include "platform/Screen.h"
+#include "platform/WaveDevice.h"
 
 void ClockFixture::SetUp()
 {
@@ -9,13 +10,17 @@ void ClockFixture::SetUp()
     previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
     platform::SetScreenSizeSource([] { return platform::ScreenSize{1024, 768}; });
+    platform::SetScreensSource([] {
+        const platform::DesktopRect screen{0, 0, 1024, 768};
+        return std::vector<platform::ScreenArea>{{screen, screen}};
+    });
     platform::SetLocalTimeSource([this] { return now; });
     platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
         shown.push_back({kind, text});
     });
     Config = TConfig{};
     SizeMode = false;
-    WaveOpened = false;
+    platform::TheWaveDevice().Close();
 }
 
 void ClockFixture::TearDown()
@@ -23,6 +28,7 @@ void ClockFixture::TearDown()
     platform::SetMessagePresenter({});
     platform::SetLocalTimeSource({});
     platform::SetScreenSizeSource({});
+    platform::SetScreensSource({});
     qputenv("XDG_CONFIG_HOME", previousConfigHome_);
     VobiForm = nullptr;
 }
