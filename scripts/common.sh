@@ -6,6 +6,7 @@ TOCKABELLE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   faketime libfaketime
   fonts-ipafont-gothic
