@@ -65,7 +65,9 @@ public:
     // Stores every value set on the key since it was opened or last flushed,
     // all of them or none. Returns nothing on success, else the system's
     // reason in words (the failing call's error text, the file where it helps).
-    // A backend that stores each value when it is set has nothing left to do.
+    // A backend should keep values until then, and drop them when the key
+    // closes unflushed; one that stores each value when it is set (and so
+    // cannot promise all or none) has nothing left to do here.
     virtual std::optional<std::string> Flush(RegistryKey key)
     {
         (void)key;
@@ -90,7 +92,7 @@ public:
     // missing or may not be written; a damaged store throws RegistryError.
     // A key created here may exist in memory only until the next Flush.
     bool OpenKey(const std::string& path, bool canCreate);
-    // Discards the values written since the last Flush.
+    // Values written since the last Flush are discarded.
     void CloseKey();
     bool HasCurrentKey() const { return key_ != 0; }
 
