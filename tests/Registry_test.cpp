@@ -588,22 +588,32 @@ TEST_F(RegistryHiveTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewStore)
     int last = 0;
     bool leftTemporaries = false;
     for (int round = 0; round < 100; ++round) {
+        // The child saves over and over and says when its first save is done,
+        // so that every round also kills a later save at a random moment,
+        // however slow the machine (or the sanitizers) make a save.
+        int firstSaved[2];
+        ASSERT_EQ(::pipe(firstSaved), 0);
         const pid_t child = ::fork();
         if (child == 0) {
             for (int generation = last + 1;; ++generation) {
                 Registry registry(std::make_shared<RegistryHive>(Path()));
                 if (registry.OpenKey(kKey, true)) save(registry, generation);
+                if (generation == last + 1) (void)!::write(firstSaved[1], "1", 1);
             }
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::close(firstSaved[1]);
+        char done;
+        const bool saved = ::read(firstSaved[0], &done, 1) == 1;
+        ::close(firstSaved[0]);
+        if (saved) ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(saved) << "round " << round << ": the child never saved";
         const int generation = generationOf(round);
-        ASSERT_GE(generation, last) << "round " << round;
+        ASSERT_GT(generation, last) << "round " << round << ": the finished save is lost";
         last = generation;
         leftTemporaries = leftTemporaries || !OthersBeside(Path()).isEmpty();
     }
-    EXPECT_GT(last, 0) << "no save ever completed: the test proves nothing";
     // Kills that left a temporary file behind are cleaned up by the next save.
     Registry registry(hive());
     ASSERT_TRUE(registry.OpenKey(kKey, true));
