@@ -51,14 +51,26 @@ bool Registry::OpenKey(const std::string& path, bool canCreate)
 {
     CloseKey();
     key_ = backend_->OpenKey(path, canCreate);
+    if (key_ != 0) keyPath_ = path;
     return key_ != 0;
 }
 
 void Registry::CloseKey()
 {
+    firstUnflushed_.reset();
     if (key_ == 0) return;
     backend_->CloseKey(key_);
     key_ = 0;
+}
+
+void Registry::Flush()
+{
+    if (key_ == 0) return;
+    if (const std::optional<std::string> reason = backend_->Flush(key_)) {
+        // A flush with no value pending only creates the key: name the key.
+        throw RegistryError(Quoted(firstUnflushed_.value_or(keyPath_)) + " のデータを書き込めません（" + *reason + "）");
+    }
+    firstUnflushed_.reset();
 }
 
 std::optional<RegistryValue> Registry::Query(const std::string& name)
@@ -71,6 +83,7 @@ void Registry::Set(const std::string& name, RegistryValue value)
 {
     if (key_ == 0 || !backend_->SetValue(key_, name, value))
         throw RegistryError(Quoted(name) + " のデータを書き込めません");
+    if (!firstUnflushed_) firstUnflushed_ = name;
 }
 
 bool Registry::ValueExists(const std::string& name) { return Query(name).has_value(); }
@@ -122,7 +135,5 @@ void Registry::WriteBinaryData(const std::string& name, const void* buffer, std:
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     Set(name, {RegistryType::Binary, std::vector<uint8_t>(bytes, bytes + size)});
 }
-
-void Registry::Flush() {}  // placeholder until the atomic save
 
 }  // namespace platform

@@ -4,6 +4,10 @@
 // values live is the backend's business (the Windows registry on Windows, the
 // file hive of RegistryHive.h elsewhere).
 //
+// Values written to a key take effect together: a save writes them and then
+// calls Flush, which stores them all at once or, when it cannot, none of them.
+// Values not flushed when the key is closed are discarded.
+//
 // Every failure is a RegistryError whose message names the value (or, for a
 // store that cannot be read at all, the file and line).
 
@@ -54,9 +58,21 @@ public:
     // The value, or nothing when the key holds no value of that name.
     virtual std::optional<RegistryValue> QueryValue(RegistryKey key, const std::string& name) = 0;
 
-    // Stores the value, replacing one of the same name; false when it could
-    // not be stored. A value that fails leaves the ones before it stored.
+    // Sets the value, replacing one of the same name; false when the key
+    // cannot hold it. A backend may keep it in memory until Flush.
     virtual bool SetValue(RegistryKey key, const std::string& name, const RegistryValue& value) = 0;
+
+    // Stores every value set on the key since it was opened or last flushed,
+    // all of them or none. Returns nothing on success, else the system's
+    // reason in words (the failing call's error text, the file where it helps).
+    // A backend should keep values until then, and drop them when the key
+    // closes unflushed; one that stores each value when it is set (and so
+    // cannot promise all or none) has nothing left to do here.
+    virtual std::optional<std::string> Flush(RegistryKey key)
+    {
+        (void)key;
+        return std::nullopt;
+    }
 };
 
 // The backend of this platform: the Windows registry on Windows
@@ -74,11 +90,22 @@ public:
     // Closes the current key and opens `path` (below HKEY_CURRENT_USER) for
     // full access, creating it first when `canCreate`. False when it is
     // missing or may not be written; a damaged store throws RegistryError.
+    // A key created here may exist in memory only until the next Flush.
     bool OpenKey(const std::string& path, bool canCreate);
+    // Values written since the last Flush are discarded.
     void CloseKey();
     bool HasCurrentKey() const { return key_ != 0; }
 
+    // Stores every value written since the key was opened or last flushed as
+    // one replacement: afterwards the store holds all of them, or, when this
+    // throws, none of them and all it held before. The RegistryError names the
+    // first of those values and the system's reason.
+    void Flush();
+
     bool ValueExists(const std::string& name);
+
+    // Reads see the values written since the last Flush. Writes throw when the
+    // key cannot hold the value at all; whether it is stored is Flush's answer.
 
     // REG_DWORD of exactly 4 bytes, as a signed number.
     int32_t ReadInteger(const std::string& name);
@@ -94,14 +121,14 @@ public:
     std::size_t ReadBinaryData(const std::string& name, void* buffer, std::size_t size);
     void WriteBinaryData(const std::string& name, const void* buffer, std::size_t size);
 
-    void Flush();  // placeholder: stores values as they are set; the atomic save replaces it
-
 private:
     std::optional<RegistryValue> Query(const std::string& name);
     void Set(const std::string& name, RegistryValue value);
 
     std::shared_ptr<RegistryBackend> backend_;
     RegistryKey key_ = 0;
+    std::string keyPath_;
+    std::optional<std::string> firstUnflushed_;  // name of the first value written since the last Flush
 };
 
 }  // namespace platform

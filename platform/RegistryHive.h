@@ -14,29 +14,44 @@
 // hex: (binary) and hex(N): for any other type number, which is kept as it
 // is. hex(1): is a text in UTF-16LE, as the editor writes texts that do not fit
 // between quotes (this hive does so for texts with control characters such as
-// line breaks or tabs). Lines ending in '\' continue a hex list; ';' starts a
-// comment line. The file is UTF-8.
+// line breaks, tabs or DEL, and for the byte-order mark, so that every text
+// the user can type comes back as it was). Lines ending in '\' continue a hex
+// list; ';' starts a comment line, which is not kept. The hive writes UTF-8;
+// it reads UTF-8 and the editor's own exports, UTF-16LE with a byte-order mark
+// and CRLF line ends, as they are.
 //
-// The file is read afresh by every operation and every change replaces it as a
-// whole: a temporary file beside it is written, flushed to disk and renamed over
-// it, so the file is never torn and a value that fails to be stored leaves the
-// ones stored before it in place.
+// Opening a key reads and parses the file once; reads are answered from that
+// copy until the key is closed. Values set on the key stay in memory until
+// Flush, which writes the whole file anew into a temporary file beside it
+// ("<file>.tmp.<process id>"), flushes it to disk and renames it over the
+// file: a save lands whole or not at all, and a process killed at any moment
+// leaves either the old file or the new one. Temporary files of processes that
+// are no longer running are removed by the next save. Values not flushed when
+// the key is closed are discarded.
+//
+// Creating a key writes nothing by itself: the key reaches the file with the
+// first Flush, together with its values. A first run killed before that leaves
+// no key, and the next start is a first run again.
 //
 // A key may be opened only when the file can be written: the file itself (when
 // it exists) must open for writing and the temporary file must be creatable.
 //
-// A damaged file (no header, bad syntax, truncated, not UTF-8 text) is a
-// RegistryError naming the file and the line; reading never changes it, and
-// opening a key without creating it throws rather than answering "missing", so
-// that a damaged store is never mistaken for a first run and overwritten.
-// Opening a key with `create` (the clock's save) moves the damaged file aside
-// to "<file>.damaged" (or "<file>.damaged.2", ... when that exists already) and
+// A damaged file (no header, bad syntax, truncated, not text, larger than any
+// store the clock writes) is a RegistryError naming the file and the line;
+// reading never changes it, and opening a key without creating it throws
+// rather than answering "missing", so that a damaged store is never mistaken
+// for a first run and overwritten. A key may be opened with `create` on a
+// damaged file (the clock's save); its Flush keeps the damaged file as
+// "<file>.damaged" (or "<file>.damaged.2", ... when that exists already) and
 // starts a new file, so nothing that was in it is lost.
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Registry.h"
+#include "RegistryHiveFormat.h"
 
 namespace platform {
 
@@ -44,22 +59,34 @@ class RegistryHive : public RegistryBackend {
 public:
     explicit RegistryHive(std::string filePath);
 
-    // $XDG_CONFIG_HOME/Ruvo/Tockabelle.reg; ~/.config when XDG_CONFIG_HOME is
-    // unset or not an absolute path.
+    // Elsewhere than on Windows: $XDG_CONFIG_HOME/Ruvo/Tockabelle.reg, with
+    // ~/.config when XDG_CONFIG_HOME is unset or not an absolute path. On
+    // Windows: %APPDATA%\Ruvo\Tockabelle.reg, the roaming profile's folder for
+    // a program's settings, which travels with the user as HKEY_CURRENT_USER
+    // does.
     static std::string DefaultPath();
 
     const std::string& FilePath() const { return path_; }
-    // Where the next version of the file is written before it replaces the file.
+    // Where this process writes the next version of the file before it
+    // replaces the file.
     std::string TemporaryPath() const;
 
     RegistryKey OpenKey(const std::string& path, bool create) override;
     void CloseKey(RegistryKey key) override;
     std::optional<RegistryValue> QueryValue(RegistryKey key, const std::string& name) override;
     bool SetValue(RegistryKey key, const std::string& name, const RegistryValue& value) override;
+    std::optional<std::string> Flush(RegistryKey key) override;
 
 private:
+    struct OpenedKey {
+        std::vector<std::string> path;  // full path, root key first
+        hive::Hive file;                // the file as read when the key opened (or last flushed)
+        hive::Key pending;              // values set since then
+        std::optional<hive::Damage> damaged;  // the file is damaged and will be kept aside
+    };
+
     std::string path_;
-    std::map<RegistryKey, std::string> open_;  // handle -> full key path
+    std::map<RegistryKey, OpenedKey> open_;
     RegistryKey next_ = 1;
 };
 

@@ -23,8 +23,8 @@ public:
     bool SetValue(RegistryKey key, const std::string& name, const RegistryValue& value) override;
 
     // Each value is stored on its own by the registry, which keeps it safe
-    // across a crash; there is nothing to write out at the end.
-    void Flush(RegistryKey) {}
+    // across a crash; there is nothing left to write out at Flush.
+    std::optional<std::string> Flush(RegistryKey) override { return std::nullopt; }
 
 private:
     std::string base_;

@@ -7,6 +7,7 @@ TOCKABELLE_PACKAGES=(
   libsdl2-dev
   libxcb1-dev
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   faketime libfaketime
   fonts-ipafont-gothic

@@ -1,12 +1,23 @@
-// The file hive behind platform::Registry: its syntax, typed reads, atomic
-// replacement, unwritable and damaged files.
+// The file hive behind platform::Registry: its syntax, typed reads, texts,
+// Windows exports, saves that land whole or not at all (failures with their
+// reason, kills at any moment, stale temporary files), unwritable, damaged
+// and oversized files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "platform/Errors.h"
@@ -76,6 +87,7 @@ TEST_F(RegistryHiveTest, WritesRegistryExportSyntaxAndReadsItBack)
     const uint8_t bytes[3] = {0x01, 0x00, 0xff};
     registry.WriteBinaryData("Small", bytes, sizeof bytes);
     registry.WriteBinaryData("Empty", bytes, 0);
+    registry.Flush();
     registry.CloseKey();
 
     EXPECT_EQ(ReadFile(Path()), std::string(kHeader) +
@@ -111,6 +123,7 @@ TEST_F(RegistryHiveTest, LongBinaryWrapsAndTextWithLineBreaksRoundTrip)
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
     registry.WriteBinaryData("Long", bytes.data(), bytes.size());
     registry.WriteString("Lines", "一行目\r\n二行目\t終わり");
+    registry.Flush();
 
     const std::string file = ReadFile(Path());
     std::istringstream lines(file);
@@ -177,6 +190,7 @@ TEST_F(RegistryHiveTest, KeyPathsIgnoreCaseAndOtherContentIsKept)
     EXPECT_EQ(registry.ReadInteger("POSX"), 10);
     EXPECT_EQ(registry.ReadString("Wide"), "起き");
     registry.WriteInteger("posx", 11);
+    registry.Flush();
     registry.CloseKey();
     EXPECT_TRUE(registry.OpenKey("Software", false)) << "a parent of a stored key exists";
     EXPECT_FALSE(registry.OpenKey("Software\\Ruvo\\Other", false));
@@ -195,11 +209,51 @@ TEST_F(RegistryHiveTest, MissingFileOrKeyDoesNotOpenAndCreatesNothing)
     Registry registry(hive());
     EXPECT_FALSE(registry.OpenKey(kKey, false));
     EXPECT_FALSE(std::filesystem::exists(Path()));
-    ASSERT_TRUE(registry.OpenKey("Software\\ruvo\\Tockabelle", true));  // creates the folder too
-    EXPECT_EQ(ReadFile(Path()), std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\ruvo\\Tockabelle]\n");
-    EXPECT_FALSE(registry.OpenKey("Software\\Ruvo\\Elsewhere", false));
     EXPECT_FALSE(registry.OpenKey("", true));
     EXPECT_FALSE(registry.OpenKey("Software\\\\Ruvo", true));
+}
+
+TEST_F(RegistryHiveTest, CreatedKeyAndItsValuesReachTheFileTogetherAtFlush)
+{
+    // A first run killed between creating the key and storing its values
+    // (closing without Flush is the same for the file) leaves no key behind:
+    // the next start is a first run again, not a start with a half-made key.
+    {
+        Registry firstRun(hive());
+        ASSERT_TRUE(firstRun.OpenKey("Software\\ruvo\\Tockabelle", true));
+        firstRun.WriteInteger("PosX", 100);
+        EXPECT_EQ(firstRun.ReadInteger("PosX"), 100) << "reads see what was written";
+        EXPECT_FALSE(std::filesystem::exists(Path()));
+    }
+    Registry registry(hive());
+    EXPECT_FALSE(registry.OpenKey(kKey, false));
+
+    ASSERT_TRUE(registry.OpenKey("Software\\ruvo\\Tockabelle", true));
+    registry.WriteInteger("PosX", 100);
+    registry.Flush();
+    registry.WriteInteger("PosY", 100);
+    registry.CloseKey();  // PosY was never flushed
+    EXPECT_EQ(ReadFile(Path()), std::string(kHeader) +
+                                    "\n[HKEY_CURRENT_USER\\Software\\ruvo\\Tockabelle]\n"
+                                    "\"PosX\"=dword:00000064\n");
+
+    ASSERT_TRUE(registry.OpenKey("Software\\Ruvo\\Empty", true));
+    registry.Flush();  // a key created without values is still created
+    registry.CloseKey();
+    EXPECT_TRUE(Registry(hive()).OpenKey("software\\ruvo\\empty", false));
+    EXPECT_NE(ReadFile(Path()).find("[HKEY_CURRENT_USER\\Software\\ruvo\\Empty]"), std::string::npos)
+        << "the parent keeps the spelling it has in the file";
+}
+
+TEST_F(RegistryHiveTest, ReadsComeFromTheCopyReadWhenTheKeyOpened)
+{
+    WriteKey("\"PosX\"=dword:00000001\n\"PosY\"=dword:00000002\n");
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    // The file is read once per opening, not once per value.
+    WriteFile(Path(), "no longer a registry file");
+    EXPECT_EQ(registry.ReadInteger("PosX"), 1);
+    EXPECT_EQ(registry.ReadInteger("PosY"), 2);
 }
 
 TEST_F(RegistryHiveTest, UnwritableFileCannotBeOpenedForFullAccess)
@@ -212,29 +266,6 @@ TEST_F(RegistryHiveTest, UnwritableFileCannotBeOpenedForFullAccess)
     EXPECT_FALSE(registry.OpenKey(kKey, false));
     EXPECT_FALSE(registry.OpenKey(kKey, true));
     EXPECT_EQ(ReadFile(Path()), before);
-}
-
-TEST_F(RegistryHiveTest, FailedWriteKeepsEverythingWrittenBefore)
-{
-    auto h = hive();
-    Registry registry(h);
-    ASSERT_TRUE(registry.OpenKey(kKey, true));
-    registry.WriteInteger("PosY", 5);
-    const std::string before = ReadFile(Path());
-    ASSERT_EQ(::mkdir(h->TemporaryPath().c_str(), 0755), 0);  // the next version cannot be written
-    EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("PosX", 6); }), "'PosX' のデータを書き込めません");
-    EXPECT_EQ(ReadFile(Path()), before);
-    EXPECT_EQ(registry.ReadInteger("PosY"), 5);
-    EXPECT_FALSE(registry.ValueExists("PosX"));
-}
-
-TEST_F(RegistryHiveTest, WriteToAKeyRemovedSinceOpeningFails)
-{
-    Registry registry(hive());
-    ASSERT_TRUE(registry.OpenKey(kKey, true));
-    ASSERT_TRUE(std::filesystem::remove(Path()));
-    EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("PosX", 1); }), "'PosX' のデータを書き込めません");
-    EXPECT_EQ(ErrorOf([&] { registry.ReadInteger("PosX"); }), "'PosX' のデータを取得できません");
 }
 
 TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
@@ -282,6 +313,13 @@ TEST_F(RegistryHiveTest, CreatingOnADamagedFileKeepsItAsideAndStartsAfresh)
     Registry registry(hive());
     ASSERT_TRUE(registry.OpenKey(kKey, true));
     registry.WriteInteger("PosX", 7);
+    registry.CloseKey();  // nothing saved: the damaged file stays as it is
+    EXPECT_EQ(ReadFile(Path()), damaged);
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".damaged.2"));
+
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("PosX", 7);
+    registry.Flush();
     registry.CloseKey();
 
     EXPECT_EQ(ReadFile(Path() + ".damaged.2"), damaged);
@@ -301,8 +339,316 @@ TEST_F(RegistryHiveTest, DefaultPathFollowsXdgConfigHome)
         ScopedEnvironment config("XDG_CONFIG_HOME", "relative/is/ignored");
         EXPECT_EQ(RegistryHive::DefaultPath(), home + "/.config/Ruvo/Tockabelle.reg");
     }
-    {
-        ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
-        EXPECT_EQ(RegistryHive::DefaultPath(), home + "/.config/Ruvo/Tockabelle.reg");
+    ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(RegistryHive::DefaultPath(), home + "/.config/Ruvo/Tockabelle.reg");
+}
+
+namespace {
+
+// Runs `action` in a child process and returns the text it hands back; the
+// child may change what the parent must not (its user, its limits).
+std::string InChild(const std::function<std::string()>& action)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const std::string text = action();
+        (void)!::write(pipe[1], text.data(), text.size());
+        ::_exit(0);
     }
+    ::close(pipe[1]);
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// The names in the store's folder other than the store itself.
+std::vector<std::string> OthersBeside(const std::string& path)
+{
+    const std::filesystem::path store(path);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
+        if (entry.path().filename() != store.filename()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+std::string Utf16LeWithByteOrderMark(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const struct {
+        const char* name;
+        bool asNobody;                                 // root may write anywhere
+        std::function<void(const RegistryHive&)> obstruct;  // after the key opened
+        int error;
+    } cases[] = {
+        {"a folder stands where the temporary file goes", false,
+         [](const RegistryHive& h) { ::mkdir(h.TemporaryPath().c_str(), 0755); }, EISDIR},
+        {"the disk takes no more bytes", false,
+         [](const RegistryHive&) {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{16, 16};
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         EFBIG},
+        {"the folder became read-only", true,
+         [this](const RegistryHive&) { ::chmod(dir.filePath("Ruvo").c_str(), 0555); }, EACCES},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder here;
+        dir.swap(here);
+        WriteKey("\"PosY\"=dword:00000001\n");
+        const std::string before = ReadFile(Path());
+        if (c.asNobody) {
+            ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+            ASSERT_EQ(::chown(dir.filePath("Ruvo").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown(Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        const std::string message = InChild([&] {
+            if (c.asNobody && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) return std::string("setuid");
+            auto h = hive();
+            Registry registry(h);
+            if (!registry.OpenKey(kKey, true)) return std::string("not opened");
+            c.obstruct(*h);
+            registry.WriteInteger("PosY", 2);
+            registry.WriteInteger("PosX", 3);
+            return ErrorOf([&] { registry.Flush(); });
+        });
+        EXPECT_EQ(message.rfind("'PosY' のデータを書き込めません（", 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(ReadFile(Path()), before) << c.name;
+        const std::vector<std::string> others = OthersBeside(Path());
+        EXPECT_TRUE(others.empty() || (c.error == EISDIR && others.size() == 1)) << c.name << ": " << Joined(others);
+        ::chmod(dir.filePath("Ruvo").c_str(), 0755);
+    }
+}
+
+TEST_F(RegistryHiveTest, EveryTextComesBackAsItWas)
+{
+    const struct {
+        const char* name;
+        std::string written;
+        std::string read;
+    } cases[] = {
+        {"DEL", "Wake\x7fup", "Wake\x7fup"},
+        {"byte-order mark first", "\xEF\xBB\xBF" "おはよう", "\xEF\xBB\xBF" "おはよう"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"quotes and backslashes", "\"C:\\\\\" \\\"", "\"C:\\\\\" \\\""},
+        {"ends in a backslash", "C:\\wave\\", "C:\\wave\\"},
+        {"line breaks", "a\r\nb\nc\r", "a\r\nb\nc\r"},
+        {"tab first", "\tx", "\tx"},
+        {"other controls", "\x01\x1b[0m\x1f", "\x01\x1b[0m\x1f"},
+        {"C1 control", "\xC2\x85", "\xC2\x85"},
+        {"Japanese", "目覚まし時計「起きて」", "目覚まし時計「起きて」"},
+        {"beyond 16 bits", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"empty", "", ""},
+        {"blanks around", "  x  ", "  x  "},
+        {"looks like a comment", "; x", "; x"},
+        {"looks like a key", "[HKEY_CURRENT_USER\\X]", "[HKEY_CURRENT_USER\\X]"},
+        {"looks like data", "=hex:01,\\", "=hex:01,\\"},
+        // Not typed, but must not spoil the file:
+        {"not UTF-8", "a\xFF" "b\xE3\x81", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"NUL ends the text", std::string("ab\0cd", 5), "ab"},
+    };
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    for (const auto& c : cases) registry.WriteString(c.name, c.written);
+    registry.Flush();
+
+    Registry again(hive());
+    ASSERT_TRUE(again.OpenKey(kKey, false));
+    for (const auto& c : cases) EXPECT_EQ(again.ReadString(c.name), c.read) << c.name;
+}
+
+TEST_F(RegistryHiveTest, ReadsAWindowsExportAsItIsAndSavesUtf8)
+{
+    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
+    WriteFile(Path(), Utf16LeWithByteOrderMark(
+                          u"Windows Registry Editor Version 5.00\r\n"
+                          u"\r\n"
+                          u"[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\r\n"
+                          u"\"PosX\"=dword:00000064\r\n"
+                          u"\"Config\"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,\\\r\n"
+                          u"  00,00,00,00,00,00,00,00,00,00,00,00,00,00\r\n"
+                          u"\"AlarmMes\"=\"起きて \\\"今\\\"\"\r\n"
+                          u"\"WaveName\"=hex(1):43,00,3a,00,5c,00,77,00,61,00,76,00,0a,00,00,00\r\n"
+                          u"\r\n"));
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    const uint8_t defaults[36] = {1, 0, 0, 0, 0, 0, 0xff, 0, 1, 0, 0, 0, 0xe8, 3};
+    auto expectValues = [&](Registry& r) {
+        EXPECT_EQ(r.ReadInteger("PosX"), 100);
+        uint8_t block[36];
+        ASSERT_EQ(r.ReadBinaryData("Config", block, sizeof block), 36u);
+        EXPECT_EQ(std::memcmp(block, defaults, 36), 0);
+        EXPECT_EQ(r.ReadString("AlarmMes"), "起きて \"今\"");
+        EXPECT_EQ(r.ReadString("WaveName"), "C:\\wav\n");
+    };
+    expectValues(registry);
+    registry.WriteInteger("PosY", 5);
+    registry.Flush();
+
+    const std::string saved = ReadFile(Path());
+    EXPECT_EQ(saved.rfind(kHeader, 0), 0u) << "UTF-8 without a byte-order mark";
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    Registry again(hive());
+    ASSERT_TRUE(again.OpenKey(kKey, false));
+    expectValues(again);
+    EXPECT_EQ(again.ReadInteger("PosY"), 5);
+}
+
+TEST_F(RegistryHiveTest, FileOverOneMebibyteIsDamagedWithoutBeingRead)
+{
+    // Header, key, one value, and comment lines up to the size.
+    auto fileOf = [](std::size_t size) {
+        std::string text = std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n\"PosX\"=dword:00000001\n";
+        while (text.size() < size) {
+            const std::size_t line = std::min<std::size_t>(size - text.size(), 100);
+            text += line == 1 ? std::string("\n") : ";" + std::string(line - 2, 'x') + "\n";
+        }
+        return text;
+    };
+    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
+
+    WriteFile(Path(), fileOf(1 << 20));
+    ASSERT_EQ(ReadFile(Path()).size(), std::size_t(1) << 20);
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, false)) << "exactly 1 MiB is still a store";
+    EXPECT_EQ(registry.ReadInteger("PosX"), 1);
+    registry.CloseKey();
+
+    WriteFile(Path(), fileOf((1 << 20) + 1));
+    EXPECT_NE(ErrorOf([&] { registry.OpenKey(kKey, false); }).find("1 行目が壊れています（1 MiB を超える"), std::string::npos);
+
+    // 64 GiB that would exhaust memory if read: the size alone decides.
+    ASSERT_EQ(::truncate(Path().c_str(), off_t(64) << 30), 0);
+    EXPECT_NE(ErrorOf([&] { registry.OpenKey(kKey, false); }).find("1 MiB を超える"), std::string::npos);
+
+    // The next save keeps it aside, as any damaged file.
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("PosX", 2);
+    registry.Flush();
+    struct stat aside {};
+    ASSERT_EQ(::stat((Path() + ".damaged").c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_size, off_t(64) << 30);
+    EXPECT_LT(ReadFile(Path()).size(), 200u);
+    ::unlink((Path() + ".damaged").c_str());
+}
+
+TEST_F(RegistryHiveTest, StoreOfFourThousandValuesLoads)
+{
+    std::string lines;
+    for (int i = 0; i < 4000; ++i) lines += "\"Value" + std::to_string(i) + "\"=dword:" + std::string(8, '0') + "\n";
+    lines += "\"PosX\"=dword:00000007\n";
+    WriteKey(lines);
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("posx"), 7);
+    EXPECT_EQ(registry.ReadInteger("VALUE3999"), 0);
+}
+
+TEST_F(RegistryHiveTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewStore)
+{
+    static const char* const kNames[] = {"PosY", "PosX", "Height", "Width", "Config", "WaveName", "AlarmMes"};
+    // Every value of a save holds the same generation number.
+    auto save = [&](Registry& registry, int generation) {
+        for (const char* name : kNames) registry.WriteString(name, std::to_string(generation) + "\n" + name);
+        registry.Flush();
+    };
+    auto generationOf = [&](int round) {
+        Registry registry(hive());
+        if (!registry.OpenKey(kKey, false)) {
+            ADD_FAILURE() << "round " << round << ": no key";
+            return -1;
+        }
+        const std::string first = registry.ReadString(kNames[0]);
+        const int generation = std::stoi(first);
+        for (const char* name : kNames)
+            EXPECT_EQ(registry.ReadString(name), std::to_string(generation) + "\n" + name) << "round " << round;
+        return generation;
+    };
+    {
+        Registry registry(hive());
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+        save(registry, 0);
+    }
+    std::mt19937 random(20261214);
+    int last = 0;
+    bool leftTemporaries = false;
+    for (int round = 0; round < 100; ++round) {
+        // The child saves over and over and says when its first save is done,
+        // so that every round also kills a later save at a random moment,
+        // however slow the machine (or the sanitizers) make a save.
+        int firstSaved[2];
+        ASSERT_EQ(::pipe(firstSaved), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int generation = last + 1;; ++generation) {
+                Registry registry(std::make_shared<RegistryHive>(Path()));
+                if (registry.OpenKey(kKey, true)) save(registry, generation);
+                if (generation == last + 1) (void)!::write(firstSaved[1], "1", 1);
+            }
+        }
+        ::close(firstSaved[1]);
+        char done;
+        const bool saved = ::read(firstSaved[0], &done, 1) == 1;
+        ::close(firstSaved[0]);
+        if (saved) ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(saved) << "round " << round << ": the child never saved";
+        const int generation = generationOf(round);
+        ASSERT_GT(generation, last) << "round " << round << ": the finished save is lost";
+        last = generation;
+        leftTemporaries = leftTemporaries || !OthersBeside(Path()).empty();
+    }
+    // Kills that left a temporary file behind are cleaned up by the next save.
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    save(registry, last + 1);
+    EXPECT_EQ(OthersBeside(Path()), std::vector<std::string>()) << "left temporaries during the rounds: " << leftTemporaries;
+}
+
+TEST_F(RegistryHiveTest, SaveRemovesOnlyTemporaryFilesOfDeadProcesses)
+{
+    WriteKey("");
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string base = Path() + ".tmp.";
+    const std::vector<std::string> kept = {base + "1" /* init runs */, base + "notapid", Path() + ".damaged"};
+    WriteFile(base + std::to_string(dead), "half a save");
+    for (const std::string& path : kept) WriteFile(path, "x");
+
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("PosX", 1);
+    registry.Flush();
+    EXPECT_FALSE(std::filesystem::exists(base + std::to_string(dead)));
+    for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }

@@ -14,6 +14,8 @@ public:
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     bool isValid() const { return !path_.empty(); }
+    // Trades folders with `other`; each is still removed by whoever holds it.
+    void swap(TemporaryFolder& other) noexcept { path_.swap(other.path_); }
     // The folder, and a path inside it, in UTF-8.
     std::string path() const;
     std::string filePath(const std::string& relative) const;

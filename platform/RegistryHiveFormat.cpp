@@ -1,0 +1,564 @@
+#include "RegistryHiveFormat.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace platform::hive {
+
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+constexpr std::size_t kHexLineWidth = 76;  // where the registry editor wraps its hex lists
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// ---------------------------------------------------------------- UTF-8 and UTF-16
+
+// The code point of the well-formed UTF-8 sequence at text[i]; i moves past it.
+// Nothing (and i stays) when the bytes there are not well-formed UTF-8.
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return char32_t(text[i++]);
+    std::size_t length;
+    char32_t code;
+    if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07;
+    else return std::nullopt;
+    if (i + length > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    i += length;
+    return code;
+}
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | code >> 6);
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | code >> 12);
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | code >> 18);
+        out += char(0x80 | (code >> 12 & 0x3F));
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16LE units to UTF-8, up to the first NUL unit when `stopAtNul`; a lone
+// surrogate becomes U+FFFD. An odd last byte is not read.
+std::string Utf16ToUtf8(std::string_view bytes, bool stopAtNul)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    const auto unitAt = [&](std::size_t i) {
+        return char32_t(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = unitAt(i);
+        if (unit == 0 && stopAtNul) break;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) unit = kReplacement;
+        AppendUtf8(text, unit);
+    }
+    return text;
+}
+
+// Well-formed UTF-8 to UTF-16LE with its terminating NUL, as REG_SZ is stored.
+std::vector<uint8_t> Utf8ToUtf16(std::string_view text)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() * 2 + 2);
+    const auto push = [&](char32_t unit) {
+        bytes.push_back(uint8_t(unit));
+        bytes.push_back(uint8_t(unit >> 8));
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::optional<char32_t> code = NextCodePoint(text, i);
+        if (!code) {
+            code = kReplacement;  // not text: skipped by one byte
+            ++i;
+        }
+        if (*code >= 0x10000) {
+            push(0xD800 + ((*code - 0x10000) >> 10));
+            push(0xDC00 + ((*code - 0x10000) & 0x3FF));
+        } else {
+            push(*code);
+        }
+    }
+    push(0);
+    return bytes;
+}
+
+bool IsControl(char32_t code) { return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0); }
+
+// Well-formed UTF-8 without line-breaking control characters (the tab and
+// others an editor may have left between quotes are read as they are).
+bool IsTextLine(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size();) {
+        const std::optional<char32_t> code = NextCodePoint(line, i);
+        if (!code || (*code < 0x20 && *code != '\t')) return false;
+    }
+    return true;
+}
+
+// A text that cannot stand between quotes as it is: control characters (a
+// line break would end the line, a tab or DEL is invisible and easily lost by
+// an editor) and the byte-order mark, which editors drop.
+bool NeedsUtf16(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<char32_t> code = NextCodePoint(text, i);
+        if (!code || IsControl(*code) || *code == kByteOrderMark) return true;
+    }
+    return false;
+}
+
+char32_t FoldCodePoint(char32_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+// ---------------------------------------------------------------- parsing
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char a = s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] - 'A' + 'a') : s[i];
+        if (a != prefix[i]) return false;
+    }
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+class Parser {
+public:
+    Hive Parse(std::string_view text)
+    {
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find('\n', start);
+            const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+            ParseRawLine(line);
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+            if (start == text.size()) break;  // the last line's end
+        }
+        if (continuing_) Fail("データが途中で終わっています");
+        return std::move(hive_);
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& reason) const { throw Damage{line_, reason}; }
+
+    void ParseRawLine(std::string_view line)
+    {
+        ++line_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!IsTextLine(line)) Fail("テキストではありません");
+        if (line_ == 1) {
+            if (Trim(line) != kHeader) Fail("先頭行が \"" + std::string(kHeader) + "\" ではありません");
+        } else if (continuing_) {
+            ContinueHex(line);
+        } else {
+            ParseLine(Trim(line));
+        }
+    }
+
+    void ParseLine(std::string_view line)
+    {
+        if (line.empty() || line.front() == ';') return;
+        if (line.front() == '[') return ParseKey(line);
+        if (line.front() == '"' || line.front() == '@') return ParseValue(line);
+        Fail("行の形式が不正です");
+    }
+
+    void ParseKey(std::string_view line)
+    {
+        if (line.back() != ']') Fail("キーの行が ']' で閉じていません");
+        const std::string_view path = line.substr(1, line.size() - 2);
+        if (path.empty() || path.front() == '-') Fail("キーの名前が不正です");
+        const std::vector<std::string> parts = SplitPath(path);
+        for (const std::string& part : parts)
+            if (part.empty()) Fail("キーの名前が不正です");
+        key_ = &hive_.KeyFor(parts);
+    }
+
+    // A quoted text starting at line[pos]; pos moves past the closing quote.
+    std::string Quoted(std::string_view line, std::size_t& pos) const
+    {
+        std::string text;
+        for (++pos; pos < line.size(); ++pos) {
+            const char c = line[pos];
+            if (c == '"') {
+                ++pos;
+                return text;
+            }
+            if (c == '\\') {
+                if (++pos == line.size() || (line[pos] != '\\' && line[pos] != '"'))
+                    Fail("文字列のエスケープが不正です");
+            }
+            text += line[pos];
+        }
+        Fail("文字列が閉じていません");
+    }
+
+    void ParseValue(std::string_view line)
+    {
+        if (!key_) Fail("キーの前に値があります");
+        std::size_t pos = 0;
+        value_ = Value{};
+        hexText_ = false;
+        if (line.front() == '@') ++pos;
+        else value_.name = Quoted(line, pos);
+        const std::string_view rest = Trim(line.substr(pos));
+        if (rest.empty() || rest.front() != '=') Fail("値の名前の後に '=' がありません");
+        const std::string_view data = Trim(rest.substr(1));
+
+        if (!data.empty() && data.front() == '"') {
+            std::size_t end = 0;
+            const std::string text = Quoted(data, end);
+            if (!Trim(data.substr(end)).empty()) Fail("文字列の後に余分な文字があります");
+            value_.value = {RegistryType::String, std::vector<uint8_t>(text.begin(), text.end())};
+            return Finish();
+        }
+        if (StartsWithNoCase(data, "dword:")) {
+            const std::string_view digits = data.substr(6);
+            uint32_t number = 0;
+            if (digits.size() != 8) Fail("dword のデータは16進数8桁です");
+            for (const char c : digits) {
+                if (HexDigit(c) < 0) Fail("dword のデータは16進数8桁です");
+                number = number << 4 | uint32_t(HexDigit(c));
+            }
+            value_.value = {RegistryType::DWord,
+                            {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16), uint8_t(number >> 24)}};
+            return Finish();
+        }
+        if (StartsWithNoCase(data, "hex:")) {
+            value_.value.type = RegistryType::Binary;
+            return ContinueHex(data.substr(4));
+        }
+        if (StartsWithNoCase(data, "hex(")) {
+            const std::size_t close = data.find("):");
+            if (close == std::string_view::npos) Fail("値の型が不正です");
+            const std::string_view digits = data.substr(4, close - 4);
+            if (digits.empty() || digits.size() > 8) Fail("値の型が不正です");
+            uint32_t type = 0;
+            for (const char c : digits) {
+                if (HexDigit(c) < 0) Fail("値の型が不正です");
+                type = type << 4 | uint32_t(HexDigit(c));
+            }
+            value_.value.type = static_cast<RegistryType>(type);
+            hexText_ = true;
+            return ContinueHex(data.substr(close + 2));
+        }
+        Fail("値のデータの形式が不正です");
+    }
+
+    // Bytes "xx,xx,..." of a hex list; a final '\' continues it on the next line.
+    void ContinueHex(std::string_view list)
+    {
+        list = Trim(list);
+        continuing_ = !list.empty() && list.back() == '\\';
+        if (continuing_) {
+            list = Trim(list.substr(0, list.size() - 1));
+            if (!list.empty() && list.back() == ',') list.remove_suffix(1);
+        }
+        std::vector<uint8_t>& bytes = value_.value.data;
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            const std::string_view token = Trim(list.substr(0, comma));
+            if (token.size() != 2 || HexDigit(token[0]) < 0 || HexDigit(token[1]) < 0)
+                Fail("16進数のデータが不正です");
+            bytes.push_back(uint8_t(HexDigit(token[0]) << 4 | HexDigit(token[1])));
+            if (comma == std::string_view::npos) break;
+            list.remove_prefix(comma + 1);
+            if (list.empty()) Fail("16進数のデータが不正です");
+        }
+        if (!continuing_) Finish();
+    }
+
+    void Finish()
+    {
+        // hex(1): is a text written out as UTF-16LE; keep it as UTF-8 like "..." texts.
+        if (value_.value.type == RegistryType::String && hexText_) {
+            std::vector<uint8_t>& data = value_.value.data;
+            if (data.size() % 2 != 0) Fail("文字列のデータが UTF-16 ではありません");
+            const std::string text = Utf16ToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
+            data.assign(text.begin(), text.end());
+        }
+        key_->Put(std::move(value_));
+    }
+
+    Hive hive_;
+    Key* key_ = nullptr;  // the key the values belong to
+    Value value_;
+    bool hexText_ = false;
+    bool continuing_ = false;
+    int line_ = 0;
+};
+
+// ---------------------------------------------------------------- writing
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendHexList(std::string& out, std::string_view prefix, const std::vector<uint8_t>& bytes, std::size_t column)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += prefix;
+    column += prefix.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+        column += 2;
+        if (i + 1 == bytes.size()) break;
+        out += ',';
+        ++column;
+        if (column > kHexLineWidth) {
+            out += "\\\n  ";
+            column = 2;
+        }
+    }
+}
+
+std::string HexType(RegistryType type)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "hex(%x):", static_cast<unsigned>(type));
+    return digits;
+}
+
+void AppendValue(std::string& out, const Value& value)
+{
+    const std::size_t lineStart = out.size();
+    if (value.name.empty()) out += '@';
+    else AppendQuoted(out, value.name);
+    out += '=';
+    const std::size_t column = out.size() - lineStart;
+    const std::vector<uint8_t>& data = value.value.data;
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    switch (value.value.type) {
+    case RegistryType::String:
+        if (NeedsUtf16(text)) AppendHexList(out, HexType(RegistryType::String), Utf8ToUtf16(text), column);
+        else AppendQuoted(out, text);
+        break;
+    case RegistryType::DWord:
+        if (data.size() == 4) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "dword:%02x%02x%02x%02x", data[3], data[2], data[1], data[0]);
+            out += digits;
+        } else {
+            AppendHexList(out, HexType(value.value.type), data, column);
+        }
+        break;
+    case RegistryType::Binary:
+        AppendHexList(out, "hex:", data, column);
+        break;
+    default:
+        AppendHexList(out, HexType(value.value.type), data, column);
+        break;
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- keys
+
+const Value* Key::Find(std::string_view name) const
+{
+    const auto found = index_.find(FoldCase(name));
+    return found == index_.end() ? nullptr : &values_[found->second];
+}
+
+void Key::Put(Value value)
+{
+    const auto [slot, added] = index_.try_emplace(FoldCase(value.name), values_.size());
+    if (added) values_.push_back(std::move(value));
+    else values_[slot->second].value = std::move(value.value);
+}
+
+Hive::Hive() : nodes_(1) {}
+
+std::size_t Hive::Walk(const std::vector<std::string>& path) const
+{
+    std::size_t node = 0;
+    for (const std::string& part : path) {
+        const auto child = nodes_[node].children.find(FoldCase(part));
+        if (child == nodes_[node].children.end()) return SIZE_MAX;
+        node = child->second;
+    }
+    return node;
+}
+
+bool Hive::KeyExists(const std::vector<std::string>& path) const { return Walk(path) != SIZE_MAX; }
+
+const Key* Hive::FindKey(const std::vector<std::string>& path) const
+{
+    const std::size_t node = Walk(path);
+    if (node == SIZE_MAX || nodes_[node].key == SIZE_MAX) return nullptr;
+    return &keys_[nodes_[node].key];
+}
+
+Key* Hive::FindKey(const std::vector<std::string>& path)
+{
+    return const_cast<Key*>(std::as_const(*this).FindKey(path));
+}
+
+Key& Hive::KeyFor(const std::vector<std::string>& path)
+{
+    std::size_t node = 0;
+    std::string spelled;
+    for (const std::string& part : path) {
+        const auto [child, added] = nodes_[node].children.try_emplace(FoldCase(part), nodes_.size());
+        if (added) nodes_.push_back(Node{part, {}, SIZE_MAX});
+        node = child->second;
+        if (!spelled.empty()) spelled += '\\';
+        spelled += nodes_[node].spelling;
+    }
+    if (nodes_[node].key == SIZE_MAX) {
+        nodes_[node].key = keys_.size();
+        keys_.emplace_back(std::move(spelled));
+    }
+    return keys_[nodes_[node].key];
+}
+
+// ---------------------------------------------------------------- whole files
+
+Hive Parse(std::string_view bytes)
+{
+    if (bytes.substr(0, 2) == "\xFF\xFE") {
+        // The registry editor's own export. Its NUL units stay, so that the
+        // text check below reports them as the damage they are.
+        if (bytes.size() % 2 != 0) {
+            int lines = 1;
+            for (const char c : bytes) lines += c == '\n';
+            throw Damage{lines, "UTF-16 のデータが途中で終わっています"};
+        }
+        const std::string text = Utf16ToUtf8(bytes.substr(2), false);
+        return Parser().Parse(text);
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return Parser().Parse(bytes);
+}
+
+std::string Serialize(const Hive& hive)
+{
+    std::string text(kHeader);
+    text += '\n';
+    for (const Key& key : hive.Keys()) {
+        text += "\n[";
+        text += key.Path();
+        text += "]\n";
+        for (const Value& value : key.Values()) AppendValue(text, value);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- texts
+
+std::string ValidUtf8(std::string_view text)
+{
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (NextCodePoint(text, i)) {
+            valid.append(text.substr(start, i - start));
+        } else {
+            AppendUtf8(valid, kReplacement);
+            ++i;
+        }
+    }
+    return valid;
+}
+
+std::string FoldCase(std::string_view text)
+{
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (const std::optional<char32_t> code = NextCodePoint(text, i)) {
+            AppendUtf8(folded, FoldCodePoint(*code));
+        } else {
+            folded += text[start];  // not text: compared as it is
+            i = start + 1;
+        }
+    }
+    return folded;
+}
+
+std::vector<std::string> SplitPath(std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find('\\', start);
+        parts.emplace_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::string JoinPath(const std::vector<std::string>& parts)
+{
+    std::string path;
+    for (const std::string& part : parts) {
+        if (!path.empty()) path += '\\';
+        path += part;
+    }
+    return path;
+}
+
+}  // namespace platform::hive
