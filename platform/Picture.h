@@ -6,20 +6,24 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 
 #include "Canvas.h"
+#include "ChangedArea.h"
 
 namespace platform {
 
 QColor ToQColor(Color color);
 Color FromQRgb(QRgb rgb);
+QRect ToQRect(const PixelRect& rect);
+QRegion ToRegion(const ChangedArea& area);
 
 // What has happened to a picture's pixels: a version that changes with every
-// change, and the rectangle drawn over since the picture was last copied whole
+// change, and the area drawn over since the picture was last copied whole
 // from another picture.
 struct PictureChanges {
     uint64_t version = 0;
-    QRect drawn;
+    ChangedArea drawn;
 };
 
 // Paints a QImage, antialiased. Pixel (x, y) is the unit square whose centre
@@ -82,11 +86,16 @@ public:
     // not changed since, only what has been drawn here since that copy is
     // copied again: the hands picture, made from the face once a second, takes
     // back only where the last hands were.
-    // Returns the rectangle it rewrote.
-    QRect CopyFrom(const Picture& source);
+    // Returns the area it rewrote.
+    ChangedArea CopyFrom(const Picture& source);
 
     // What has been drawn on the picture since it was last copied onto.
-    QRect Drawn() const { return changes_.drawn; }
+    const ChangedArea& Drawn() const { return changes_.drawn; }
+
+    // The device pixels per window pixel the image is marked with: the
+    // picture is drawn at the window's device-pixel size and shown at its size.
+    void SetDevicePixelRatio(double ratio);
+    double DevicePixelRatio() const { return ratio_; }
 
     // The pixels; a null image while the picture has no pixels.
     const QImage& Image() const { return image_; }
@@ -96,6 +105,7 @@ private:
 
     int32_t width_ = 0;
     int32_t height_ = 0;
+    double ratio_ = 1.0;
     QImage image_;
     PictureChanges changes_;
     // The source of the last whole copy, and its version then.
