@@ -212,6 +212,7 @@ void TVobiForm::FormCreate()
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
         drawnMinute_ = NowTime.minute;
+        qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
         timerEnabled_ = true;
         ApplyTimerState();
         if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError("ﾀｲﾏｰを取得できません");
