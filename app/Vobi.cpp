@@ -231,12 +231,12 @@ void TVobiForm::PaintVobi()
     NowTime = platform::GetLocalTime();
     const bool newMinute = NowTime.hour != drawnHour_ || NowTime.minute != drawnMinute_;
     if (NowTime.second == LastTime.second && !(minuteSteps_ && newMinute)) return;
-    platform::ChangedArea changed = HandBuffer->CopyFrom(*FaceBuffer);
+    HandBuffer->CopyFrom(*FaceBuffer);
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
-    // The window takes the finished picture where it changed: where the last
-    // hands were and where the new ones are.
-    changed.Join(HandBuffer->Drawn());
-    ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
+    // The window takes the finished picture where it changed: where the hands
+    // that moved were and where they are now.
+    ShowChanged(handsDrawn_ ? HandBuffer->ChangedSinceCopy()
+                            : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
     handsDrawn_ = true;
     drawnHour_ = NowTime.hour;
     drawnMinute_ = NowTime.minute;

@@ -108,10 +108,9 @@ void BM_Tick(benchmark::State& state)
     uint16_t h = 0, m = 0, s = 0;
     for (auto _ : state) {
         clock.Next(h, m, s);
-        platform::ChangedArea changed = pictures.hands.CopyFrom(pictures.face);
+        pictures.hands.CopyFrom(pictures.face);
         pictures.hands.DrawHands(h, m, s);
-        changed.Join(pictures.hands.Drawn());
-        PaintWindow(window, pictures.hands, changed);
+        PaintWindow(window, pictures.hands, pictures.hands.ChangedSinceCopy());
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 2);

@@ -395,12 +395,26 @@ uint64_t NextVersion()
 
 ImageCanvas::ImageCanvas(QImage& image, PictureChanges* changes) : image_(image), changes_(changes) {}
 
-void ImageCanvas::Touch(double left, double top, double right, double bottom)
+void ImageCanvas::Mark(int64_t kind, std::initializer_list<int64_t> arguments)
 {
     if (!changes_) return;
     changes_->version = NextVersion();
+    DrawingMark mark;
+    mark.call[0] = kind;
+    mark.call[1] = pen_;
+    mark.call[2] = brush_;
+    mark.call[3] = penWidth_;
+    std::copy(arguments.begin(), arguments.end(), mark.call.begin() + 4);
+    mark.area = ChangedArea(image_.width(), image_.height());
+    changes_->marks.push_back(std::move(mark));
+}
+
+void ImageCanvas::Touch(double left, double top, double right, double bottom)
+{
+    if (!changes_) return;
     // The area keeps one pixel more on every side than the antialiased edge reaches.
     changes_->drawn.AddBox(left, top, right + 1, bottom + 1);
+    if (!changes_->marks.empty()) changes_->marks.back().area.AddBox(left, top, right + 1, bottom + 1);
 }
 
 void ImageCanvas::SetPenColor(Color color) { pen_ = ToQColor(color).rgb(); }
@@ -417,6 +431,7 @@ void ImageCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (image_.isNull()) return;
     const QRect area(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
+    Mark(1, {x1, y1, x2, y2});
     Touch(area.left(), area.top(), area.right(), area.bottom());
     // In device pixels, whatever pixel ratio the image is marked with.
     const QRect clipped = area & QRect(0, 0, image_.width(), image_.height());
@@ -434,6 +449,7 @@ void ImageCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     if (image_.isNull()) return;
     const QRectF box = CentreBox(x1, y1, x2, y2);
     const double rx = box.width() / 2, ry = box.height() / 2, half = penWidth_ / 2.0;
+    Mark(2, {x1, y1, x2, y2});
     Touch(box.left() - half - 1, box.top() - half - 1, box.right() + half + 1, box.bottom() + half + 1);
     if (pen_ == brush_) {
         FillEllipse(image_, pen_, box.center().x(), box.center().y(), rx + half, ry + half);
@@ -449,6 +465,7 @@ void ImageCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     if (image_.isNull()) return;
     const QRectF box = CentreBox(x1, y1, x2, y2);
     const double reach = penWidth_ / 2.0 + 1;
+    Mark(3, {x1, y1, x2, y2, startX, startY, endX, endY});
     Touch(box.left() - reach, box.top() - reach, box.right() + reach, box.bottom() + reach);
     if (startX == endX && startY == endY) {
         StrokeEllipse(image_, pen_, box.center().x(), box.center().y(), box.width() / 2, box.height() / 2,
@@ -490,8 +507,9 @@ void ImageCanvas::LineTo(int32_t x, int32_t y)
         // The stroke's own reach, band by band: a slanted hand changes a narrow
         // run of columns in each band, not its whole bounding box.
         if (changes_) {
-            changes_->version = NextVersion();
+            Mark(4, {penX_, penY_, x, y});
             changes_->drawn.AddStroke(penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0 + 1);
+            changes_->marks.back().area.AddStroke(penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0 + 1);
         }
         StrokeLine(image_, pen_, Capsule{penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0});
     }
@@ -510,8 +528,10 @@ void Picture::Resize(int32_t width, int32_t height)
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    changes_ = PictureChanges{NextVersion(), ChangedArea(width, height)};
+    changes_ = PictureChanges{NextVersion(), ChangedArea(width, height), {}};
     copiedFrom_ = nullptr;
+    lastCopyWhole_ = true;
+    marksBeforeCopy_.clear();
     if (width == 0 || height == 0) {
         image_ = QImage();
         return;
@@ -547,9 +567,13 @@ ChangedArea Picture::CopyFrom(const Picture& source)
                     std::memcpy(bits + row * stride + offset, from + row * fromStride + offset, size_t(length));
             }
         }
+        lastCopyWhole_ = !onlyDrawn;
+        marksBeforeCopy_ = onlyDrawn ? std::move(changes_.marks) : std::vector<DrawingMark>{};
         copiedFrom_ = &source;
         copiedVersion_ = source.changes_.version;
     } else {
+        lastCopyWhole_ = true;
+        marksBeforeCopy_.clear();
         QImage stretched = source.image_;
         stretched.setDevicePixelRatio(1.0);
         image_.setDevicePixelRatio(1.0);
@@ -560,8 +584,23 @@ ChangedArea Picture::CopyFrom(const Picture& source)
         image_.setDevicePixelRatio(ratio_);
         copiedFrom_ = nullptr;
     }
-    changes_ = PictureChanges{NextVersion(), ChangedArea(width_, height_)};
+    changes_ = PictureChanges{NextVersion(), ChangedArea(width_, height_), {}};
     return area;
+}
+
+ChangedArea Picture::ChangedSinceCopy() const
+{
+    if (lastCopyWhole_) return ChangedArea::Whole(width_, height_);
+    ChangedArea changed(width_, height_);
+    const std::vector<DrawingMark>& before = marksBeforeCopy_;
+    const std::vector<DrawingMark>& now = changes_.marks;
+    for (size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+        const bool same = i < before.size() && i < now.size() && before[i].call == now[i].call;
+        if (same) continue;
+        if (i < before.size()) changed.Join(before[i].area);
+        if (i < now.size()) changed.Join(now[i].area);
+    }
+    return changed;
 }
 
 }  // namespace platform

@@ -2,7 +2,10 @@
 // An off-screen picture: a width, a height, RGB32 pixels and a canvas that
 // paints them. It stands in for the bitmap the clock's pictures derive from.
 
+#include <array>
+#include <initializer_list>
 #include <cstdint>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -21,9 +24,17 @@ QRegion ToRegion(const ChangedArea& area);
 // What has happened to a picture's pixels: a version that changes with every
 // change, and the area drawn over since the picture was last copied whole
 // from another picture.
+// Each drawing is kept as a mark: the call with all its arguments and
+// settings, and the area it covered.
+struct DrawingMark {
+    std::array<int64_t, 12> call{};
+    ChangedArea area;
+};
+
 struct PictureChanges {
     uint64_t version = 0;
     ChangedArea drawn;
+    std::vector<DrawingMark> marks;
 };
 
 // Paints a QImage, antialiased. Pixel (x, y) is the unit square whose centre
@@ -46,8 +57,10 @@ public:
     void LineTo(int32_t x, int32_t y) override;
 
 private:
+    // Notes a drawing call: its kind and arguments, with the pen and brush.
+    void Mark(int64_t kind, std::initializer_list<int64_t> arguments);
     // Notes that the pixels from (left, top) to (right, bottom), inclusive,
-    // may have changed.
+    // may have changed by the call last marked.
     void Touch(double left, double top, double right, double bottom);
 
     QImage& image_;
@@ -92,6 +105,13 @@ public:
     // What has been drawn on the picture since it was last copied onto.
     const ChangedArea& Drawn() const { return changes_.drawn; }
 
+    // Where the picture now differs from what it was before its last copy:
+    // after a copy that took back only the last drawings, the areas of the
+    // drawings that differ from the last ones, call by call in order (a
+    // pixel that no differing call touched went through the same calls on
+    // the same source pixel); after any other copy, the whole picture.
+    ChangedArea ChangedSinceCopy() const;
+
     // The device pixels per window pixel the image is marked with: the
     // picture is drawn at the window's device-pixel size and shown at its size.
     void SetDevicePixelRatio(double ratio);
@@ -111,6 +131,8 @@ private:
     // The source of the last whole copy, and its version then.
     const Picture* copiedFrom_ = nullptr;
     uint64_t copiedVersion_ = 0;
+    bool lastCopyWhole_ = true;
+    std::vector<DrawingMark> marksBeforeCopy_;
     platform::ImageCanvas canvas_;
     platform::Canvas* attached_ = nullptr;
 };

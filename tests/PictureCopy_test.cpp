@@ -102,6 +102,41 @@ TEST(PictureCopy, TellsWhatItRewrote)
     EXPECT_TRUE(target.CopyFrom(source).Empty());  // nothing drawn since: nothing to take back
 }
 
+TEST(PictureCopy, ChangedSinceCopyHoldsOnlyTheDrawingsThatDiffer)
+{
+    Picture source, target;
+    DrawSource(source, 0x00FF0000);
+    Size(target, 60, 40);
+    target.CopyFrom(source);
+    EXPECT_TRUE(target.ChangedSinceCopy().IsWhole()) << "after a whole copy";
+    DrawHand(target, 55, 5);
+    DrawHand(target, 5, 35);
+    QImage before = target.Image().copy();
+
+    // The same two hands again: nothing changed. One hand moved: every pixel
+    // that differs lies in the area, and the hand that stayed is not in it.
+    const struct {
+        int x, y;
+        bool changed;
+    } seconds[] = {{55, 5, false}, {50, 2, true}, {50, 2, false}, {30, 2, true}};
+    for (const auto& second : seconds) {
+        target.CopyFrom(source);
+        DrawHand(target, second.x, second.y);
+        DrawHand(target, 5, 35);
+        const platform::ChangedArea changed = target.ChangedSinceCopy();
+        EXPECT_EQ(!changed.Empty(), second.changed) << second.x << "," << second.y;
+        EXPECT_FALSE(changed.Contains(6, 34)) << "the hand that stayed";
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                if (target.Image().pixel(x, y) != before.pixel(x, y)) {
+                    EXPECT_TRUE(changed.Contains(x, y)) << x << "," << y;
+                }
+            }
+        }
+        before = target.Image().copy();
+    }
+}
+
 TEST(PictureCopy, DrawingOnTheCopyLeavesTheSourceAlone)
 {
     Picture source, target;
