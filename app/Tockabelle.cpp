@@ -22,22 +22,12 @@ void PreferX11OnWayland()
     if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// The clock hands the X server a few thousand changed pixels a second. Through
-// shared memory each such hand-over costs a completion event and with it a
-// wake-up of Qt's event-reader thread and of the GUI thread; sent on the
-// connection they cost neither. A user's own setting is kept.
-void PreferPlainImageTransfer()
-{
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     platform::CatchTerminationSignals();
     PreferX11OnWayland();
-    PreferPlainImageTransfer();
     QApplication application(argc, argv);
     platform::InstallQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));

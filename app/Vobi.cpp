@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 
 #include "app/WindowPlacement.h"
 #include "picture/VobiGraph.h"
@@ -20,6 +21,7 @@
 #include "platform/Errors.h"
 #include "platform/Screen.h"
 #include "platform/SystemMoveResize.h"
+#include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 
 TVobiForm* VobiForm = nullptr;
@@ -101,6 +103,32 @@ void AlignTicks(TVobiForm* form, unsigned schedule, int interval)
         form->ClockTimer->start();
         Tick(form);
         QTimer::singleShot(PhaseCheckInterval, Qt::PreciseTimer, form, [=] { CheckTicks(form, schedule, interval); });
+    });
+}
+
+// Whether any part of the picture can change within a minute: the second hand
+// moves every second, smooth hands too; otherwise the hands move once a minute.
+bool MinuteStepsOnly(int interval)
+{
+    // Timers slower than a minute keep their own pace.
+    return !Config.SecondHand && !Config.SmoothMove && interval < 60000;
+}
+
+// Sleeps until the tick's place in the first second of the next minute, ticks
+// there, and plans the next minute; a change of the timer's state (a new
+// schedule) ends the chain.
+void WakeNextMinute(TVobiForm* form, unsigned schedule, int interval)
+{
+    using namespace std::chrono;
+    const int period = PhasePeriod(interval);
+    const int place = period ? period / 2 : 500;
+    const int intoMinute = int(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 60000);
+    int delay = ((place - intoMinute) % 60000 + 60000) % 60000;
+    if (delay == 0) delay = 60000;
+    QTimer::singleShot(delay, Qt::PreciseTimer, form, [=] {
+        if (schedule != tickSchedule) return;
+        Tick(form);
+        WakeNextMinute(form, schedule, interval);
     });
 }
 
@@ -187,11 +215,20 @@ void TVobiForm::FormCreate()
         SizeMode = false;
         FaceBuffer = new TFaceBuffer;
         HandBuffer = new THandBuffer;
-        FaceBuffer->DrawFace(width(), height());
+        DrawFaceForWindow();
         LastTime = platform::GetLocalTime();
+        // The window shows the clock from its first paint: the hands for the
+        // creation time are drawn now, and ticks go on from there.
+        NowTime = LastTime;
+        HandBuffer->CopyFrom(*FaceBuffer);
+        HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
+        handsDrawn_ = true;
+        drawnHour_ = NowTime.hour;
+        drawnMinute_ = NowTime.minute;
+        qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
         timerEnabled_ = true;
         ApplyTimerState();
-        if (ClockTimer->timerId() <= 0) throw platform::ResourceError("ﾀｲﾏｰを取得できません");
+        if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError("ﾀｲﾏｰを取得できません");
     });
     created_ = true;
 }
@@ -205,13 +242,17 @@ void TVobiForm::SetShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 void TVobiForm::PaintVobi()
 {
     NowTime = platform::GetLocalTime();
-    if (NowTime.second == LastTime.second) return;
-    const QRect restored = HandBuffer->CopyFrom(*FaceBuffer);
+    const bool newMinute = NowTime.hour != drawnHour_ || NowTime.minute != drawnMinute_;
+    if (NowTime.second == LastTime.second && !(minuteSteps_ && newMinute)) return;
+    HandBuffer->CopyFrom(*FaceBuffer);
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
-    // The window takes the finished picture where it changed: where the last
-    // hands were and where the new ones are.
-    update(handsDrawn_ ? restored | HandBuffer->Drawn() : rect());
+    // The window takes the finished picture where it changed: where the hands
+    // that moved were and where they are now.
+    ShowChanged(handsDrawn_ ? HandBuffer->ChangedSinceCopy()
+                            : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
     handsDrawn_ = true;
+    drawnHour_ = NowTime.hour;
+    drawnMinute_ = NowTime.minute;
     qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
     if (Config.AlarmOn) Alarm();
     previousRedraw_ = NowTime;
@@ -241,7 +282,7 @@ void TVobiForm::Config1Click()
     ControlForm = new TControlForm();
     ControlForm->exec();
     SetTimerInterval(Config.Interval);
-    FaceBuffer->DrawFace(width(), height());
+    DrawFaceForWindow();
     RefreshHands();
     ControlForm->deleteLater();
 }
@@ -279,11 +320,19 @@ void TVobiForm::SetTimerInterval(int32_t milliseconds)
     ApplyTimerState();
 }
 
+bool TVobiForm::TickPlanned() const { return minuteSteps_ || ClockTimer->isActive(); }
+
 void TVobiForm::ApplyTimerState()
 {
     // Qt would fire an interval of 0 as often as it can; here 0 means no ticks.
     ++tickSchedule;
-    if (timerEnabled_ && timerInterval_ > 0) {
+    minuteSteps_ = timerEnabled_ && timerInterval_ > 0 && MinuteStepsOnly(timerInterval_);
+    if (minuteSteps_) {
+        // No wake-up in between that would draw nothing.
+        ClockTimer->stop();
+        ClockTimer->setInterval(timerInterval_);
+        WakeNextMinute(this, tickSchedule, timerInterval_);
+    } else if (timerEnabled_ && timerInterval_ > 0) {
         ClockTimer->start(timerInterval_);
         AlignTicks(this, tickSchedule, timerInterval_);
     } else {
@@ -301,11 +350,53 @@ void TVobiForm::RefreshHands()
     update();
 }
 
+QSize TVobiForm::DeviceSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+void TVobiForm::DrawFaceForWindow()
+{
+    // Both pictures hold the window's device pixels, so that every edge is
+    // drawn at the screen's own resolution.
+    const qreal ratio = devicePixelRatioF();
+    FaceBuffer->SetDevicePixelRatio(ratio);
+    HandBuffer->SetDevicePixelRatio(ratio);
+    const QSize device = DeviceSize();
+    FaceBuffer->DrawFace(device.width(), device.height());
+}
+
+void TVobiForm::ShowChanged(const platform::ChangedArea& area)
+{
+    const QImage& picture = HandBuffer->Image();
+    if (picture.size() == DeviceSize() && platform::PushToWindow(*this, picture, area.Rects())) return;
+    // Elsewhere the widget repaints the window pixels that hold the changed device pixels.
+    const qreal ratio = picture.isNull() ? 1.0 : picture.devicePixelRatio();
+    QRegion region;
+    for (const platform::PixelRect& r : area.Rects()) {
+        const int left = int(std::floor(r.x / ratio)), top = int(std::floor(r.y / ratio));
+        const int right = int(std::ceil((r.x + r.width) / ratio)), bottom = int(std::ceil((r.y + r.height) / ratio));
+        region += QRect(left, top, right - left, bottom - top);
+    }
+    update(region);
+}
+
 void TVobiForm::RebuildForSize()
 {
     SetShape(0, 0, width(), height());
-    FaceBuffer->DrawFace(width(), height());
+    DrawFaceForWindow();
     RefreshHands();
+}
+
+void TVobiForm::RebuildIfStale()
+{
+    if (!created_ || !FaceBuffer) return;
+    const QSize device = DeviceSize();
+    if (FaceBuffer->Width() == device.width() && FaceBuffer->Height() == device.height() &&
+        FaceBuffer->DevicePixelRatio() == devicePixelRatioF())
+        return;
+    RebuildForSize();
 }
 
 void TVobiForm::FinishResize()
@@ -344,26 +435,31 @@ void TVobiForm::paintEvent(QPaintEvent* event)
         return;
     }
     const QImage& picture = HandBuffer->Image();
-    if (picture.size() != size()) {
-        painter.drawImage(rect(), picture);  // stretched while a resize is under way
+    const qreal ratio = picture.devicePixelRatio();
+    if (picture.size() != DeviceSize() || ratio != devicePixelRatioF()) {
+        painter.drawImage(rect(), picture);  // stretched while a resize or a move to another screen is under way
+        // A new pixel ratio (the window moved to another screen) comes without a resize.
+        QMetaObject::invokeMethod(this, [this] { platform::Guarded([this] { RebuildIfStale(); }); }, Qt::QueuedConnection);
         return;
     }
     // One plain copy, in bands: Qt's raster engine hands a copy of more rows
     // to its thread pool, and waking those threads once a second costs the
     // clock more than the copy itself.
     constexpr int Band = 48;
-    const QRect area = event->rect() & picture.rect();
+    const QRect logical = event->rect();
+    const QRect area = QRect(QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
+                             QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
+                                    int(std::ceil((logical.bottom() + 1) * ratio)) - 1)) &
+                       picture.rect();
     for (int top = area.top(); top <= area.bottom(); top += Band) {
         const QRect band(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top));
-        painter.drawImage(band.topLeft(), picture, band);
+        painter.drawImage(QPointF(band.left() / ratio, band.top() / ratio), picture, band);
     }
 }
 
 void TVobiForm::resizeEvent(QResizeEvent*)
 {
-    if (!created_ || !FaceBuffer) return;
-    if (FaceBuffer->Width() == width() && FaceBuffer->Height() == height()) return;
-    platform::Guarded([this] { RebuildForSize(); });
+    platform::Guarded([this] { RebuildIfStale(); });
 }
 
 void TVobiForm::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 
 #include "app/Alarm.h"
 #include "config/VobiControlRegistry.h"
+#include "platform/ChangedArea.h"
 #include "platform/LocalTime.h"
 
 class QAction;
@@ -47,6 +48,10 @@ public:
     // The clock timer's interval as the settings give it: 0 stops the timer,
     // a negative value is a range error and changes nothing.
     void SetTimerInterval(int32_t milliseconds);
+    // Whether a tick is planned: the running timer, or, while the picture
+    // changes only once a minute, the wake-up at the next minute.
+    bool TickPlanned() const;
+    bool SleepsUntilNextMinute() const { return minuteSteps_; }
 
     // Asked to end from outside: closes as the menu's exit does; when the close
     // is already under way (its error box open), ends every event loop, so
@@ -78,6 +83,10 @@ private:
     void LeftButtonDown(const QPoint& globalPosition);
     void FinishResize();
     void RebuildForSize();
+    void RebuildIfStale();
+    void DrawFaceForWindow();
+    QSize DeviceSize() const;
+    void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
     void ApplyTimerState();
     void KeepOnScreen();
@@ -89,6 +98,11 @@ private:
     int32_t timerInterval_ = 1000;
     bool created_ = false;
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
+    // Nothing in the picture moves within a minute: the clock sleeps from one
+    // minute to the next, and a wake-up in a new minute draws whatever its second.
+    bool minuteSteps_ = false;
+    uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
+    uint16_t drawnMinute_ = 0;
     bool closed_ = false;
     int screensWatch_ = 0;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)

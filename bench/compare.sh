@@ -12,10 +12,19 @@
 #     seconds drawn twice, read from its tick log (the logging category
 #     tockabelle.tick, enabled with QT_LOGGING_RULES).
 #
-# Usage: bench/compare.sh [--quick] [--long] [BIN_DIR]
+#   - wake-ups per second of the clock and of its X server while running:
+#     voluntary and involuntary context switches of every thread
+#     (/proc/PID/task/*/status), over the same window as the CPU.
+#
+# Usage: bench/compare.sh [--quick] [--long] [--size N] [--no-tick-log] [--minute-hands] [BIN_DIR]
 #   BIN_DIR  where tockabelle is (default: build/bin, as ./test.sh leaves it)
 #   --quick  20 s instead of 60, 30 s of ticks instead of 120, 3 starts
 #   --long   also runs both clocks for 10 minutes for the memory growth
+#   --size N both clocks N x N pixels (default 256)
+#   --no-tick-log  our clock runs without its tick log, which costs it CPU;
+#            the rows read from the log are left out
+#   --minute-hands our clock without second hand and smooth hands: its
+#            picture changes once a minute
 #
 # Uses only public tools: Xvfb, xdotool, /usr/bin/time and /proc. CPU times
 # are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
@@ -24,19 +33,22 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-QUICK=0 LONG=0 BIN=build/bin
-for arg in "$@"; do
-  case $arg in
+QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01
+while [ $# -gt 0 ]; do
+  case $1 in
     --quick) QUICK=1 ;;
     --long) LONG=1 ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
-    *) BIN=$arg ;;
+    --size) SIDE=$2; shift ;;
+    --no-tick-log) TICK_LOG=0 ;;
+    --minute-hands) SECOND_HAND=00 ;;
+    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
+    *) BIN=$1 ;;
   esac
+  shift
 done
 CPU_WINDOW=60 TICK_SECONDS=120 STARTS=5 SETTLE=5
 [ $QUICK = 1 ] && CPU_WINDOW=20 TICK_SECONDS=30 STARTS=3
 LONG_SECONDS=600
-SIDE=256
 
 for tool in Xvfb xdotool xclock /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install xvfb xdotool x11-apps time)" >&2; exit 2; }
@@ -64,7 +76,7 @@ printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '"PosX"=dword:00000000' '"PosY"=dword:00000000' \
   "\"Width\"=dword:$(printf %08x $SIDE)" "\"Height\"=dword:$(printf %08x $SIDE)" \
   '"Version"="1042"' \
-  '"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00' \
+  "\"Config\"=hex:$SECOND_HAND,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00" \
   > "$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
 export SDL_AUDIODRIVER=dummy
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -79,6 +91,10 @@ cpu_ns() {
     total=$((total + run))
   done
   echo $total
+}
+# Context switches, voluntary and involuntary, of every thread of a process.
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}'
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status 2>/dev/null; }
 
@@ -105,7 +121,7 @@ launch() {
   local display
   eval "display=\$DISPLAY_$1"
   case $1 in
-    ours) DISPLAY=$display QT_LOGGING_RULES="tockabelle.tick.debug=true" \
+    ours) DISPLAY=$display QT_LOGGING_RULES="tockabelle.tick.debug=$([ $TICK_LOG = 1 ] && echo true || echo false)" \
             /usr/bin/time -f "%U %S" -o "$3" "$OURS" 2>"$2" & ;;
     xclock) DISPLAY=$display /usr/bin/time -f "%U %S" -o "$3" \
               xclock -analog -update 1 -geometry ${SIDE}x${SIDE}+0+0 2>"$2" & ;;
@@ -142,6 +158,8 @@ median() { sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "n/a"; else if (NR 
 secs() { awk -v ns="$1" 'BEGIN {printf "%.3f", ns / 1e9}'; }
 mb() { awk -v kb="$1" 'BEGIN {if (kb == "") print "n/a"; else printf "%.1f", kb / 1024}'; }
 
+[ $SECOND_HAND = 00 ] && echo "Our clock without second hand or smooth hands."
+[ $TICK_LOG = 0 ] && echo "Our clock's tick log is off."
 echo "Tockabelle ($OURS) beside xclock -analog -update 1, both ${SIDE}x${SIDE}, each on its own Xvfb."
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); measuring for about $(( (LONG ? LONG_SECONDS : (TICK_SECONDS > CPU_WINDOW + SETTLE ? TICK_SECONDS : CPU_WINDOW + SETTLE)) + 10 * STARTS )) s."
 
@@ -163,6 +181,7 @@ sample() {  # sample TAG: CPU of each clock and server, and RSS of each clock
   for name in ours xclock; do
     eval "clock=\$CLOCK_$name server=\$SERVER_$name"
     eval "CLOCK_CPU_${1}_$name=$(cpu_ns "$clock") SERVER_CPU_${1}_$name=$(cpu_ns "$server") RSS_${1}_$name=$(rss_kb "$clock")"
+    eval "CLOCK_SW_${1}_$name=$(switches "$clock") SERVER_SW_${1}_$name=$(switches "$server")"
   done
 }
 wait_until_second() {  # sleeps until that many seconds after START
@@ -233,6 +252,13 @@ for name in ours xclock; do
   eval "SPLIT_$name='$(secs $cc) + $(secs $sc)'"
 done
 row "  of which clock + server" "$SPLIT_ours" "$SPLIT_xclock" ""
+per_second() { awk -v n="$1" -v s="$CPU_WINDOW" 'BEGIN {printf "%.2f", n / s}'; }
+for name in ours xclock; do
+  eval "WC_$name=\$(per_second \$(( CLOCK_SW_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_SW_t${SETTLE}_$name )))"
+  eval "WS_$name=\$(per_second \$(( SERVER_SW_t$((CPU_WINDOW + SETTLE))_$name - SERVER_SW_t${SETTLE}_$name )))"
+done
+row "wake-ups per second, the clock (all threads)" "$WC_ours" "$WC_xclock" "ours <= xclock"
+row "wake-ups per second, its X server" "$WS_ours" "$WS_xclock" "ours <= xclock"
 eval "r_ours=\$RSS_t${CPU_WINDOW}_ours r_xclock=\$RSS_t${CPU_WINDOW}_xclock"
 row "resident memory after ${CPU_WINDOW} s, MB" "$(mb "$r_ours")" "$(mb "$r_xclock")" "ours <= 40"
 if [ $LONG = 1 ]; then
@@ -241,9 +267,11 @@ if [ $LONG = 1 ]; then
 fi
 m_ours=$(median < "$WORK/mapped_ours") m_x=$(median < "$WORK/mapped_xclock")
 row "start until the window is mapped, ms (median of $STARTS)" "$m_ours" "$m_x" "ours <= 3 x xclock"
-row "seconds skipped in ${TICK_SECONDS} s (${REDRAWS} redraws)" "$SKIPPED" "-" "0"
-row "seconds drawn twice in ${TICK_SECONDS} s" "$DOUBLED" "-" "0"
-row "millisecond of the second at which ticks sample (median)" "$TICK_PLACES" "-" ""
+if [ $TICK_LOG = 1 ]; then
+  row "seconds skipped in ${TICK_SECONDS} s (${REDRAWS} redraws)" "$SKIPPED" "-" "0"
+  row "seconds drawn twice in ${TICK_SECONDS} s" "$DOUBLED" "-" "0"
+  row "millisecond of the second at which ticks sample (median)" "$TICK_PLACES" "-" ""
+fi
 echo
 echo "Mapped times, ms: ours $(tr '\n' ' ' < "$WORK/mapped_ours")| xclock $(tr '\n' ' ' < "$WORK/mapped_xclock")"
 for name in ours xclock; do

@@ -72,19 +72,15 @@ QImage WindowImage(int side)
     return window;
 }
 
-// The paint handler's copy, as the clock window does it: a painter opened on
-// the window for the paint, the hands picture drawn over the area that changed
-// (the whole window when `area` is the whole picture) in bands of 48 rows, so
-// that Qt keeps the copy on this thread.
-void PaintWindow(QImage& window, const platform::Picture& hands, QRect area)
+// The window's share of a tick: the changed rectangles of the hands picture
+// copied to the window's pixels, as the put of the changed spans sends them.
+void PaintWindow(QImage& window, const platform::Picture& hands, const platform::ChangedArea& area)
 {
-    QPainter painter(&window);
     const QImage& picture = hands.Image();
-    area &= picture.rect();
-    constexpr int Band = 48;
-    for (int top = area.top(); top <= area.bottom(); top += Band) {
-        const QRect band(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top));
-        painter.drawImage(band.topLeft(), picture, band);
+    for (const platform::PixelRect& rect : area.Rects()) {
+        const size_t bytes = size_t(rect.width) * 4;
+        for (int row = rect.y; row < rect.y + rect.height; ++row)
+            std::memcpy(window.scanLine(row) + rect.x * 4, picture.constScanLine(row) + rect.x * 4, bytes);
     }
 }
 
@@ -112,9 +108,9 @@ void BM_Tick(benchmark::State& state)
     uint16_t h = 0, m = 0, s = 0;
     for (auto _ : state) {
         clock.Next(h, m, s);
-        const QRect restored = pictures.hands.CopyFrom(pictures.face);
+        pictures.hands.CopyFrom(pictures.face);
         pictures.hands.DrawHands(h, m, s);
-        PaintWindow(window, pictures.hands, restored | pictures.hands.Drawn());
+        PaintWindow(window, pictures.hands, pictures.hands.ChangedSinceCopy());
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 2);
@@ -139,7 +135,7 @@ void BM_TickWholeCopies(benchmark::State& state)
         clock.Next(h, m, s);
         pictures.hands.CopyFrom(*faces[clock.count % 2]);
         pictures.hands.DrawHands(h, m, s);
-        PaintWindow(window, pictures.hands, pictures.hands.Image().rect());
+        PaintWindow(window, pictures.hands, platform::ChangedArea::Whole(side, side));
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 2);
@@ -181,7 +177,7 @@ void BM_PaintWindow(benchmark::State& state)
     pictures.hands.CopyFrom(pictures.face);
     QImage window = WindowImage(side);
     for (auto _ : state) {
-        PaintWindow(window, pictures.hands, pictures.hands.Image().rect());
+        PaintWindow(window, pictures.hands, platform::ChangedArea::Whole(side, side));
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 1);

@@ -372,6 +372,15 @@ Color FromQRgb(QRgb rgb)
     return Color(qRed(rgb)) | (Color(qGreen(rgb)) << 8) | (Color(qBlue(rgb)) << 16);
 }
 
+QRect ToQRect(const PixelRect& rect) { return QRect(rect.x, rect.y, rect.width, rect.height); }
+
+QRegion ToRegion(const ChangedArea& area)
+{
+    QRegion region;
+    for (const PixelRect& rect : area.Rects()) region += ToQRect(rect);
+    return region;
+}
+
 namespace {
 
 // Versions are unique across all pictures, so that a picture made later at the
@@ -386,15 +395,26 @@ uint64_t NextVersion()
 
 ImageCanvas::ImageCanvas(QImage& image, PictureChanges* changes) : image_(image), changes_(changes) {}
 
-void ImageCanvas::Touch(double left, double top, double right, double bottom)
+void ImageCanvas::Mark(int64_t kind, std::initializer_list<int64_t> arguments)
 {
     if (!changes_) return;
     changes_->version = NextVersion();
-    // One pixel more on every side than the antialiased edge can reach.
-    const QRect area = QRect(QPoint(int(std::floor(left)) - 1, int(std::floor(top)) - 1),
-                             QPoint(int(std::ceil(right)) + 1, int(std::ceil(bottom)) + 1))
-                           .intersected(image_.rect());
-    changes_->drawn |= area;
+    DrawingMark mark;
+    mark.call[0] = kind;
+    mark.call[1] = pen_;
+    mark.call[2] = brush_;
+    mark.call[3] = penWidth_;
+    std::copy(arguments.begin(), arguments.end(), mark.call.begin() + 4);
+    mark.area = ChangedArea(image_.width(), image_.height());
+    changes_->marks.push_back(std::move(mark));
+}
+
+void ImageCanvas::Touch(double left, double top, double right, double bottom)
+{
+    if (!changes_) return;
+    // The area keeps one pixel more on every side than the antialiased edge reaches.
+    changes_->drawn.AddBox(left, top, right + 1, bottom + 1);
+    if (!changes_->marks.empty()) changes_->marks.back().area.AddBox(left, top, right + 1, bottom + 1);
 }
 
 void ImageCanvas::SetPenColor(Color color) { pen_ = ToQColor(color).rgb(); }
@@ -411,9 +431,17 @@ void ImageCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (image_.isNull()) return;
     const QRect area(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
+    Mark(1, {x1, y1, x2, y2});
     Touch(area.left(), area.top(), area.right(), area.bottom());
-    QPainter painter(&image_);
-    painter.fillRect(area, QColor(brush_));
+    // In device pixels, whatever pixel ratio the image is marked with.
+    const QRect clipped = area & QRect(0, 0, image_.width(), image_.height());
+    if (clipped.isEmpty()) return;
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (int row = clipped.top(); row <= clipped.bottom(); ++row) {
+        QRgb* const line = reinterpret_cast<QRgb*>(bits + row * stride);
+        std::fill(line + clipped.left(), line + clipped.right() + 1, brush_);
+    }
 }
 
 void ImageCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -421,6 +449,7 @@ void ImageCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     if (image_.isNull()) return;
     const QRectF box = CentreBox(x1, y1, x2, y2);
     const double rx = box.width() / 2, ry = box.height() / 2, half = penWidth_ / 2.0;
+    Mark(2, {x1, y1, x2, y2});
     Touch(box.left() - half - 1, box.top() - half - 1, box.right() + half + 1, box.bottom() + half + 1);
     if (pen_ == brush_) {
         FillEllipse(image_, pen_, box.center().x(), box.center().y(), rx + half, ry + half);
@@ -436,6 +465,7 @@ void ImageCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     if (image_.isNull()) return;
     const QRectF box = CentreBox(x1, y1, x2, y2);
     const double reach = penWidth_ / 2.0 + 1;
+    Mark(3, {x1, y1, x2, y2, startX, startY, endX, endY});
     Touch(box.left() - reach, box.top() - reach, box.right() + reach, box.bottom() + reach);
     if (startX == endX && startY == endY) {
         StrokeEllipse(image_, pen_, box.center().x(), box.center().y(), box.width() / 2, box.height() / 2,
@@ -453,10 +483,16 @@ void ImageCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     };
     double span = angle(endX, endY) - angle(startX, startY);
     while (span <= 0) span += 360.0;
-    QPainter painter(&image_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(pen_), penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawArc(box, int(std::lround(angle(startX, startY) * 16)), int(std::lround(span * 16)));
+    // QPainter counts in the image's logical pixels; the canvas in device pixels.
+    const qreal ratio = image_.devicePixelRatio();
+    image_.setDevicePixelRatio(1.0);
+    {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(pen_), penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawArc(box, int(std::lround(angle(startX, startY) * 16)), int(std::lround(span * 16)));
+    }
+    image_.setDevicePixelRatio(ratio);
 }
 
 void ImageCanvas::MoveTo(int32_t x, int32_t y)
@@ -468,9 +504,13 @@ void ImageCanvas::MoveTo(int32_t x, int32_t y)
 void ImageCanvas::LineTo(int32_t x, int32_t y)
 {
     if (!image_.isNull()) {
-        const double reach = penWidth_ / 2.0 + 1;
-        Touch(std::min(penX_, x) - reach, std::min(penY_, y) - reach, std::max(penX_, x) + 1 + reach,
-              std::max(penY_, y) + 1 + reach);
+        // The stroke's own reach, band by band: a slanted hand changes a narrow
+        // run of columns in each band, not its whole bounding box.
+        if (changes_) {
+            Mark(4, {penX_, penY_, x, y});
+            changes_->drawn.AddStroke(penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0 + 1);
+            changes_->marks.back().area.AddStroke(penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0 + 1);
+        }
         StrokeLine(image_, pen_, Capsule{penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0});
     }
     penX_ = x;
@@ -488,43 +528,79 @@ void Picture::Resize(int32_t width, int32_t height)
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    changes_ = PictureChanges{NextVersion(), QRect()};
+    changes_ = PictureChanges{NextVersion(), ChangedArea(width, height), {}};
     copiedFrom_ = nullptr;
+    lastCopyWhole_ = true;
+    marksBeforeCopy_.clear();
     if (width == 0 || height == 0) {
         image_ = QImage();
         return;
     }
     image_ = QImage(width, height, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(ratio_);
     image_.fill(Qt::white);
 }
 
-QRect Picture::CopyFrom(const Picture& source)
+void Picture::SetDevicePixelRatio(double ratio)
 {
-    if (&source == this || image_.isNull() || source.image_.isNull()) return QRect();
+    ratio_ = ratio > 0 ? ratio : 1.0;
+    if (!image_.isNull()) image_.setDevicePixelRatio(ratio_);
+}
+
+ChangedArea Picture::CopyFrom(const Picture& source)
+{
+    if (&source == this || image_.isNull() || source.image_.isNull()) return ChangedArea(width_, height_);
     const bool sameSize = source.width_ == width_ && source.height_ == height_;
-    QRect area = image_.rect();
+    ChangedArea area = ChangedArea::Whole(width_, height_);
     if (sameSize) {
         const bool onlyDrawn = copiedFrom_ == &source && copiedVersion_ == source.changes_.version;
         if (onlyDrawn) area = changes_.drawn;
-        if (area == image_.rect()) {
+        if (area.IsWhole()) {
             std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
-        } else if (!area.isEmpty()) {
+        } else {
             uchar* const bits = image_.bits();
             const uchar* const from = source.image_.constBits();
             const qsizetype stride = image_.bytesPerLine(), fromStride = source.image_.bytesPerLine();
-            const qsizetype offset = qsizetype(area.left()) * 4, length = qsizetype(area.width()) * 4;
-            for (int row = area.top(); row <= area.bottom(); ++row)
-                std::memcpy(bits + row * stride + offset, from + row * fromStride + offset, size_t(length));
+            for (const PixelRect& rect : area.Rects()) {
+                const qsizetype offset = qsizetype(rect.x) * 4, length = qsizetype(rect.width) * 4;
+                for (int row = rect.y; row < rect.y + rect.height; ++row)
+                    std::memcpy(bits + row * stride + offset, from + row * fromStride + offset, size_t(length));
+            }
         }
+        lastCopyWhole_ = !onlyDrawn;
+        marksBeforeCopy_ = onlyDrawn ? std::move(changes_.marks) : std::vector<DrawingMark>{};
         copiedFrom_ = &source;
         copiedVersion_ = source.changes_.version;
     } else {
-        QPainter painter(&image_);
-        painter.drawImage(QRect(0, 0, width_, height_), source.image_);
+        lastCopyWhole_ = true;
+        marksBeforeCopy_.clear();
+        QImage stretched = source.image_;
+        stretched.setDevicePixelRatio(1.0);
+        image_.setDevicePixelRatio(1.0);
+        {
+            QPainter painter(&image_);
+            painter.drawImage(QRect(0, 0, width_, height_), stretched);
+        }
+        image_.setDevicePixelRatio(ratio_);
         copiedFrom_ = nullptr;
     }
-    changes_ = PictureChanges{NextVersion(), QRect()};
+    changes_ = PictureChanges{NextVersion(), ChangedArea(width_, height_), {}};
     return area;
+}
+
+ChangedArea Picture::ChangedSinceCopy() const
+{
+    if (lastCopyWhole_) return ChangedArea::Whole(width_, height_);
+    ChangedArea changed(width_, height_);
+    const std::vector<DrawingMark>& before = marksBeforeCopy_;
+    const std::vector<DrawingMark>& now = changes_.marks;
+    for (size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+        const bool same = i < before.size() && i < now.size() && before[i].call == now[i].call;
+        if (same) continue;
+        if (i < before.size()) changed.Join(before[i].area);
+        if (i < now.size()) changed.Join(now[i].area);
+    }
+    return changed;
 }
 
 }  // namespace platform

@@ -2,24 +2,39 @@
 // An off-screen picture: a width, a height, RGB32 pixels and a canvas that
 // paints them. It stands in for the bitmap the clock's pictures derive from.
 
+#include <array>
+#include <initializer_list>
 #include <cstdint>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 
 #include "Canvas.h"
+#include "ChangedArea.h"
 
 namespace platform {
 
 QColor ToQColor(Color color);
 Color FromQRgb(QRgb rgb);
+QRect ToQRect(const PixelRect& rect);
+QRegion ToRegion(const ChangedArea& area);
 
 // What has happened to a picture's pixels: a version that changes with every
-// change, and the rectangle drawn over since the picture was last copied whole
+// change, and the area drawn over since the picture was last copied whole
 // from another picture.
+// Each drawing is kept as a mark: the call with all its arguments and
+// settings, and the area it covered.
+struct DrawingMark {
+    std::array<int64_t, 12> call{};
+    ChangedArea area;
+};
+
 struct PictureChanges {
     uint64_t version = 0;
-    QRect drawn;
+    ChangedArea drawn;
+    std::vector<DrawingMark> marks;
 };
 
 // Paints a QImage, antialiased. Pixel (x, y) is the unit square whose centre
@@ -42,8 +57,10 @@ public:
     void LineTo(int32_t x, int32_t y) override;
 
 private:
+    // Notes a drawing call: its kind and arguments, with the pen and brush.
+    void Mark(int64_t kind, std::initializer_list<int64_t> arguments);
     // Notes that the pixels from (left, top) to (right, bottom), inclusive,
-    // may have changed.
+    // may have changed by the call last marked.
     void Touch(double left, double top, double right, double bottom);
 
     QImage& image_;
@@ -82,11 +99,23 @@ public:
     // not changed since, only what has been drawn here since that copy is
     // copied again: the hands picture, made from the face once a second, takes
     // back only where the last hands were.
-    // Returns the rectangle it rewrote.
-    QRect CopyFrom(const Picture& source);
+    // Returns the area it rewrote.
+    ChangedArea CopyFrom(const Picture& source);
 
     // What has been drawn on the picture since it was last copied onto.
-    QRect Drawn() const { return changes_.drawn; }
+    const ChangedArea& Drawn() const { return changes_.drawn; }
+
+    // Where the picture now differs from what it was before its last copy:
+    // after a copy that took back only the last drawings, the areas of the
+    // drawings that differ from the last ones, call by call in order (a
+    // pixel that no differing call touched went through the same calls on
+    // the same source pixel); after any other copy, the whole picture.
+    ChangedArea ChangedSinceCopy() const;
+
+    // The device pixels per window pixel the image is marked with: the
+    // picture is drawn at the window's device-pixel size and shown at its size.
+    void SetDevicePixelRatio(double ratio);
+    double DevicePixelRatio() const { return ratio_; }
 
     // The pixels; a null image while the picture has no pixels.
     const QImage& Image() const { return image_; }
@@ -96,11 +125,14 @@ private:
 
     int32_t width_ = 0;
     int32_t height_ = 0;
+    double ratio_ = 1.0;
     QImage image_;
     PictureChanges changes_;
     // The source of the last whole copy, and its version then.
     const Picture* copiedFrom_ = nullptr;
     uint64_t copiedVersion_ = 0;
+    bool lastCopyWhole_ = true;
+    std::vector<DrawingMark> marksBeforeCopy_;
     platform::ImageCanvas canvas_;
     platform::Canvas* attached_ = nullptr;
 };

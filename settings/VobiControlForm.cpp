@@ -1,5 +1,7 @@
 #include "VobiControlForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include "platform/Errors.h"
 #include "platform/IntText.h"
 #include "platform/MessageDialogs.h"
+#include "platform/Screen.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
 #include "settings/WavePlayerControl.h"
@@ -86,7 +89,13 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     // always at the same place on the screen.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(384, 414);
-    move(645, 32);
+    // On a screen too small for that place (a small or scaled screen), as far
+    // left and up as it takes to show the whole dialog.
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    int left = 645, top = 32;
+    if (screen.width > 0 && left + width() > screen.width) left = std::max(0, screen.width - width());
+    if (screen.height > 0 && top + height() > screen.height) top = std::max(0, screen.height - height());
+    move(left, top);
     QFont dialogFont = font();
     dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     dialogFont.setPixelSize(12);

@@ -86,13 +86,55 @@ TEST(PictureCopy, TellsWhatItRewrote)
     Picture source, target;
     DrawSource(source, 0x00FF0000);
     Size(target, 60, 40);
-    EXPECT_EQ(target.CopyFrom(source), QRect(0, 0, 60, 40));  // the first copy is whole
+    EXPECT_TRUE(target.CopyFrom(source).IsWhole());  // the first copy is whole
     DrawHand(target, 55, 5);
-    const QRect drawn = target.Drawn();
-    EXPECT_TRUE(drawn.contains(QRect(28, 3, 29, 19))) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
-    EXPECT_EQ(target.CopyFrom(source), drawn);
-    EXPECT_TRUE(target.Drawn().isEmpty());
-    EXPECT_TRUE(target.CopyFrom(source).isEmpty());  // nothing drawn since: nothing to take back
+    const platform::ChangedArea drawn = target.Drawn();
+    // Every pixel the hand changed is in the area the picture reports.
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if (target.Image().pixel(x, y) != source.Image().pixel(x, y)) {
+                EXPECT_TRUE(drawn.Contains(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(target.CopyFrom(source).Rects(), drawn.Rects());
+    EXPECT_TRUE(target.Drawn().Empty());
+    EXPECT_TRUE(target.CopyFrom(source).Empty());  // nothing drawn since: nothing to take back
+}
+
+TEST(PictureCopy, ChangedSinceCopyHoldsOnlyTheDrawingsThatDiffer)
+{
+    Picture source, target;
+    DrawSource(source, 0x00FF0000);
+    Size(target, 60, 40);
+    target.CopyFrom(source);
+    EXPECT_TRUE(target.ChangedSinceCopy().IsWhole()) << "after a whole copy";
+    DrawHand(target, 55, 5);
+    DrawHand(target, 5, 35);
+    QImage before = target.Image().copy();
+
+    // The same two hands again: nothing changed. One hand moved: every pixel
+    // that differs lies in the area, and the hand that stayed is not in it.
+    const struct {
+        int x, y;
+        bool changed;
+    } seconds[] = {{55, 5, false}, {50, 2, true}, {50, 2, false}, {30, 2, true}};
+    for (const auto& second : seconds) {
+        target.CopyFrom(source);
+        DrawHand(target, second.x, second.y);
+        DrawHand(target, 5, 35);
+        const platform::ChangedArea changed = target.ChangedSinceCopy();
+        EXPECT_EQ(!changed.Empty(), second.changed) << second.x << "," << second.y;
+        EXPECT_FALSE(changed.Contains(6, 34)) << "the hand that stayed";
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                if (target.Image().pixel(x, y) != before.pixel(x, y)) {
+                    EXPECT_TRUE(changed.Contains(x, y)) << x << "," << y;
+                }
+            }
+        }
+        before = target.Image().copy();
+    }
 }
 
 TEST(PictureCopy, DrawingOnTheCopyLeavesTheSourceAlone)

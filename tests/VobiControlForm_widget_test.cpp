@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/Screen.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -129,7 +131,22 @@ TEST_F(ControlFormTest, WindowAsLaidOut)
     EXPECT_EQ(form->windowTitle(), "Tockabellの設定");
     EXPECT_EQ(form->size(), QSize(384, 414));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_EQ(form->pos(), QPoint(645, 32));
+    // At the layout's place (645, 32) where the screen has room for it; a
+    // screen narrower or lower than that (a scaled screen) still shows all of it.
+    const struct {
+        platform::ScreenSize screen;
+        QPoint place;
+    } screens[] = {
+        {{1029, 446}, {645, 32}},
+        {{1028, 768}, {644, 32}},
+        {{512, 384}, {128, 0}},
+        {{300, 200}, {0, 0}},
+    };
+    for (const auto& s : screens) {
+        platform::SetScreenSizeSource([&] { return s.screen; });
+        EXPECT_EQ(TControlForm().pos(), s.place) << s.screen.width << "x" << s.screen.height;
+    }
+    platform::SetScreenSizeSource({});
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));

@@ -135,7 +135,7 @@ TEST_F(ClockWindow, LoadStoppedByAMissingValueStillStartsTheClock)
     EXPECT_GE(clock->height(), 50);
     EXPECT_EQ(FaceBuffer->Width(), clock->width());
     EXPECT_FALSE(clock->mask().isEmpty());
-    EXPECT_TRUE(clock->ClockTimer->isActive());
+    EXPECT_TRUE(clock->TickPlanned());
 
     now.second = 1;
     clock->PaintVobi();

@@ -125,15 +125,18 @@ check "SIGTERM saved the place (PosX $tx)" [ "$(stored_dword PosX)" = "$tx" ]
 
 # --- a store without PosX: one error, and the clock still runs ---
 sed -i '/^"PosX"=/d' "$STORE"
-start_clock
+# The load stops before the settings, so the hands move once a minute: the
+# clock starts ten seconds before a minute's turn.
+start_clock "@2026-12-14 10:00:50"
 check "a store without PosX reports an error" wait_until 10 has_dialog "$CLOCK_PID"
 check "exactly one error box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 dismiss_dialog "$CLOCK_PID"
 check "the clock window appears all the same" wait_until 10 has_clock_window "$CLOCK_PID"
 CLOCK=$(clock_window "$CLOCK_PID")
 read -r x y w h < <(window_geometry "$CLOCK")
-screenshot "$WORK/tick1.png"; sleep 1.2; screenshot "$WORK/tick2.png"
-check "the clock ticks after a failed load" not cmp -s "$WORK/tick1.png" "$WORK/tick2.png"
+screenshot "$WORK/tick1.png"
+picture_changed() { screenshot "$WORK/tick2.png"; ! cmp -s "$WORK/tick1.png" "$WORK/tick2.png"; }
+check "the clock ticks after a failed load" wait_until 70 picture_changed
 check "no further error box" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 close_window "$CLOCK"
 check "closing the window ends the clock" wait_until 10 ended "$CLOCK_PID"

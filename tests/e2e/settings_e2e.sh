@@ -142,8 +142,9 @@ check "the head starts blue" wait_until 5 head_is blue
 check "Ctrl+S opens the settings dialog" open_settings
 check "one dialog" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 check "caption" [ "$(xprop -id "$SETTINGS" _NET_WM_NAME)" = '_NET_WM_NAME(UTF8_STRING) = "Tockabellの設定"' ]
-asks_for_place() { xprop -id "$SETTINGS" WM_NORMAL_HINTS | grep -q "user specified location: 645, 32"; }
-check "the dialog asks for (645, 32)" asks_for_place
+# (645, 32), moved left on this 1024-pixel screen just enough to show the whole client area.
+asks_for_place() { xprop -id "$SETTINGS" WM_NORMAL_HINTS | grep -q "user specified location: 640, 32"; }
+check "the dialog asks for (640, 32)" asks_for_place
 # openbox decorates the dialog and keeps a dialog wholly on the screen: its
 # frame stands at the top asked for, and as far right as 645 or the screen allows.
 read -r cx cy < <(client_origin "$SETTINGS")

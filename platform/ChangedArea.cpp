@@ -1,0 +1,151 @@
+#include "ChangedArea.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+ChangedArea::ChangedArea(int32_t width, int32_t height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      bands_(size_t((height_ + BandRows - 1) / BandRows))
+{
+}
+
+ChangedArea ChangedArea::Whole(int32_t width, int32_t height)
+{
+    ChangedArea area(width, height);
+    if (area.width_ > 0)
+        for (Columns& band : area.bands_) band = Columns{0, area.width_ - 1};
+    return area;
+}
+
+bool ChangedArea::Empty() const
+{
+    return std::all_of(bands_.begin(), bands_.end(), [](const Columns& band) { return band.Empty(); });
+}
+
+bool ChangedArea::IsWhole() const
+{
+    return width_ > 0 && std::all_of(bands_.begin(), bands_.end(), [this](const Columns& band) {
+               return band.left == 0 && band.right == width_ - 1;
+           });
+}
+
+bool ChangedArea::Contains(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    const Columns& band = bands_[size_t(y / BandRows)];
+    return x >= band.left && x <= band.right;
+}
+
+void ChangedArea::AddColumns(int32_t band, double left, double right)
+{
+    if (width_ == 0 || !(left <= right)) return;
+    // Pixel x meets [left, right] when x + 1 > left and x < right; one more
+    // on each side keeps rounding in the rasteriser inside the area.
+    const double first = std::floor(left) - 1, last = std::ceil(right) + 1;
+    if (last < 0 || first > width_ - 1) return;
+    Columns& columns = bands_[size_t(band)];
+    const int32_t from = int32_t(std::max(first, 0.0)), to = int32_t(std::min(last, double(width_ - 1)));
+    if (columns.Empty()) columns = Columns{from, to};
+    else {
+        columns.left = std::min(columns.left, from);
+        columns.right = std::max(columns.right, to);
+    }
+}
+
+// The bands meeting the rows from top to bottom (continuous), within the picture.
+static void BandRange(double top, double bottom, int32_t height, int32_t& first, int32_t& last)
+{
+    const double firstRow = std::max(std::floor(top) - 1, 0.0);
+    const double lastRow = std::min(std::ceil(bottom) + 1, double(height - 1));
+    first = int32_t(firstRow) / ChangedArea::BandRows;
+    last = lastRow < firstRow ? first - 1 : int32_t(lastRow) / ChangedArea::BandRows;
+}
+
+void ChangedArea::AddBox(double left, double top, double right, double bottom)
+{
+    if (height_ == 0 || !(top <= bottom) || !(left <= right)) return;
+    int32_t first, last;
+    BandRange(top, bottom, height_, first, last);
+    for (int32_t band = first; band <= last; ++band) AddColumns(band, left, right);
+}
+
+void ChangedArea::AddStroke(double ax, double ay, double bx, double by, double reach)
+{
+    if (height_ == 0) return;
+    reach = std::max(reach, 0.0);
+    int32_t first, last;
+    BandRange(std::min(ay, by) - reach, std::max(ay, by) + reach, height_, first, last);
+    for (int32_t band = first; band <= last; ++band) {
+        // Points within reach of the band's rows lie within reach of the part
+        // of the segment whose height is within reach of them.
+        const double top = double(band) * BandRows - reach, bottom = double(band + 1) * BandRows + reach;
+        double x1, x2;
+        if (ay == by) {
+            if (ay < top || ay > bottom) continue;
+            x1 = ax;
+            x2 = bx;
+        } else {
+            const double t1 = std::clamp((top - ay) / (by - ay), 0.0, 1.0);
+            const double t2 = std::clamp((bottom - ay) / (by - ay), 0.0, 1.0);
+            const double y1 = ay + (by - ay) * t1, y2 = ay + (by - ay) * t2;
+            if (std::max(y1, y2) < top || std::min(y1, y2) > bottom) continue;
+            x1 = ax + (bx - ax) * t1;
+            x2 = ax + (bx - ax) * t2;
+        }
+        AddColumns(band, std::min(x1, x2) - reach, std::max(x1, x2) + reach);
+    }
+}
+
+void ChangedArea::Join(const ChangedArea& other)
+{
+    if (other.width_ != width_ || other.height_ != height_) {
+        if (!other.Empty()) *this = Whole(width_, height_);
+        return;
+    }
+    for (size_t band = 0; band < bands_.size(); ++band) {
+        const Columns& more = other.bands_[band];
+        if (more.Empty()) continue;
+        Columns& columns = bands_[band];
+        if (columns.Empty()) columns = more;
+        else {
+            columns.left = std::min(columns.left, more.left);
+            columns.right = std::max(columns.right, more.right);
+        }
+    }
+}
+
+std::vector<PixelRect> ChangedArea::Rects() const
+{
+    std::vector<PixelRect> rects;
+    for (int32_t band = 0; band < Bands(); ++band) {
+        const Columns& columns = bands_[size_t(band)];
+        if (columns.Empty()) continue;
+        const int32_t top = band * BandRows, rows = std::min(BandRows, height_ - top);
+        PixelRect* previous = rects.empty() ? nullptr : &rects.back();
+        if (previous && previous->y + previous->height == top && previous->x == columns.left &&
+            previous->width == columns.right - columns.left + 1) {
+            previous->height += rows;
+            continue;
+        }
+        rects.push_back(PixelRect{columns.left, top, columns.right - columns.left + 1, rows});
+    }
+    return rects;
+}
+
+PixelRect ChangedArea::Bounds() const
+{
+    int32_t left = width_, right = -1, top = height_, bottom = -1;
+    for (const PixelRect& rect : Rects()) {
+        left = std::min(left, rect.x);
+        right = std::max(right, rect.x + rect.width - 1);
+        top = std::min(top, rect.y);
+        bottom = std::max(bottom, rect.y + rect.height - 1);
+    }
+    if (right < left) return PixelRect{};
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace platform

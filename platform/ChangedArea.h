@@ -1,0 +1,65 @@
+#pragma once
+// The part of a picture that a redraw changed, kept band by band: for every
+// band of BandRows pixel rows, the columns from the leftmost to the rightmost
+// pixel that may have changed. A slanted stroke covers a narrow run of columns
+// in each band, where its bounding box would cover a wide square, so only a
+// small part of the picture needs to leave the process after a redraw.
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct PixelRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+class ChangedArea {
+public:
+    static constexpr int32_t BandRows = 8;
+
+    ChangedArea() = default;
+    // Nothing changed yet, in a picture of width x height pixels.
+    ChangedArea(int32_t width, int32_t height);
+    // Every pixel of such a picture.
+    static ChangedArea Whole(int32_t width, int32_t height);
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    bool Empty() const;
+    bool IsWhole() const;
+    bool Contains(int32_t x, int32_t y) const;
+
+    // The pixels meeting the box from (left, top) to (right, bottom), in the
+    // picture's continuous coordinates (pixel (x, y) is the unit square at x, y).
+    void AddBox(double left, double top, double right, double bottom);
+    // The pixels meeting the points within reach of the segment from a to b.
+    void AddStroke(double ax, double ay, double bx, double by, double reach);
+    // Whatever either area holds. Areas of different pictures sizes join as
+    // the whole of this picture.
+    void Join(const ChangedArea& other);
+
+    // The area as rectangles, one for each run of bands with the same columns,
+    // top to bottom.
+    std::vector<PixelRect> Rects() const;
+    PixelRect Bounds() const;
+
+private:
+    struct Columns {
+        int32_t left = 1;
+        int32_t right = 0;  // left > right: nothing in this band
+        bool Empty() const { return left > right; }
+    };
+    void AddColumns(int32_t band, double left, double right);
+    int32_t Bands() const { return int32_t(bands_.size()); }
+
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::vector<Columns> bands_;
+};
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# What the real clock shows on X11, where each redraw puts only its changed
+# pixels straight onto the window: the window's contents equal a full render
+# of the same second by tockabelle-render, from the first capture after the
+# window appears, over many redraws and after an expose, at two sizes and at
+# device pixel ratios 1 and 2 (QT_SCALE_FACTOR). Pixels outside the window's
+# ellipse are the desktop's and are not compared.
+set -uo pipefail
+BIN=$(cd "${1:?usage: paint_e2e.sh BIN_DIR}" && pwd)
+source "$(dirname "$0")/lib.sh"
+begin_clock_test
+start_display || exit 1
+export SDL_AUDIODRIVER=dummy QT_LOGGING_RULES="tockabelle.tick.debug=true"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_XCB_NO_MITSHM
+mkdir -p "$(dirname "$STORE")"
+
+write_store() {  # write_store SIDE
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Ruvo\Tockabelle]' \
+    '"PosX"=dword:00000000' '"PosY"=dword:00000000' \
+    "\"Width\"=dword:$(printf %08x "$1")" "\"Height\"=dword:$(printf %08x "$1")" \
+    '"Version"="1042"' \
+    '"Config"=hex:01,01,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00' \
+    >"$STORE"
+}
+
+last_redraw() { grep -o 'redraw [0-9:]*' "$WORK/clock.log" | tail -n 1 | cut -d' ' -f2; }
+
+# matches_a_render DEVICE_SIDE: the window's pixels inside its ellipse equal a
+# render of the second last logged or of one next to it (the capture may
+# straddle a redraw).
+matches_a_render() {
+  local side=$1 t shown offset
+  t=$(last_redraw)
+  [ -n "$t" ] || return 1
+  xwd -silent -id "$CLOCK" -out "$WORK/window.xwd" || return 1
+  convert "$WORK/window.xwd" -crop "${side}x${side}+0+0" +repage "$WORK/mask.png" -compose multiply -composite "$WORK/shown.png"
+  for offset in 0 1 -1 2; do
+    shown=$(date -d "2000-01-01 $t $offset seconds" +%H:%M:%S)
+    "$BIN/tockabelle-render" --size "${side}x${side}" --time "$shown" --second-hand 1 --ticks 1 --output "$WORK/render.png" 2>/dev/null
+    convert "$WORK/render.png" "$WORK/mask.png" -compose multiply -composite "$WORK/expected.png"
+    [ "$(compare -metric AE "$WORK/shown.png" "$WORK/expected.png" null: 2>&1)" = 0 ] && return 0
+  done
+  cp "$WORK/shown.png" "/tmp/paint_e2e-shown-$side.png"
+  echo "  window at about $t differs from every nearby render (kept in /tmp/paint_e2e-shown-$side.png)" >&2
+  return 1
+}
+
+for scale in 1 2; do
+  for side in 256 150; do
+    device=$((side * scale))
+    what="$side px at scale $scale"
+    write_store "$side"
+    : >"$WORK/clock.log"
+    # Inside the ellipse, three pixels in from its outline.
+    convert -size "${device}x${device}" xc:black -fill white \
+      -draw "ellipse $((device / 2)),$((device / 2)) $((device / 2 - 3)),$((device / 2 - 3)) 0,360" "$WORK/mask.png"
+    QT_SCALE_FACTOR=$scale "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+    CLOCK_PID=$!
+    wait_until 10 has_clock_window "$CLOCK_PID" || { fail "$what: no clock window"; kill "$CLOCK_PID"; continue; }
+    CLOCK=$(clock_window "$CLOCK_PID")
+    check "$what: the window holds $device device pixels" \
+      [ "$(xwininfo -id "$CLOCK" | awk '/Width:/ {print $2}')" = "$device" ]
+    check "$what: the first capture shows the clock" matches_a_render "$device"
+    for round in 1 2 3; do
+      check "$what: after redraws, round $round" matches_a_render "$device"
+      sleep 1.3
+    done
+    # An expose: the window is unmapped and mapped again, and must not come
+    # back with what Qt last painted before the direct puts.
+    sleep 2
+    xdotool windowminimize --sync "$CLOCK" 2>/dev/null
+    xdotool windowactivate --sync "$CLOCK" 2>/dev/null || xdotool windowmap --sync "$CLOCK"
+    sleep 0.3
+    check "$what: after an expose" matches_a_render "$device"
+    kill "$CLOCK_PID"
+    wait "$CLOCK_PID" 2>/dev/null
+    CLOCK_PID=
+  done
+done
+
+exit $((E2E_FAILURES > 0))
