@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "app/CommandLine.h"
+#include "app/DesktopSetup.h"
 #include "app/Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
@@ -33,11 +35,14 @@ void PreferPlainImageTransfer()
 
 int main(int argc, char** argv)
 {
+    // --help, --version and a bad option end here, before the store is touched.
+    if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
     PreferX11OnWayland();
     PreferPlainImageTransfer();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));
     platform::SetApplicationTitle("Tockabelle");
+    PresentAsDesktopProgram();
 
     TVobiForm clock;
     try {

@@ -9,6 +9,8 @@ TOCKABELLE_PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   faketime libfaketime
   fonts-ipafont-gothic
+  qt6-translations-l10n
+  dpkg-dev desktop-file-utils appstream
 )
 
 install_missing_packages() {
