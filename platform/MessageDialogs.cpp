@@ -1,6 +1,11 @@
 #include "MessageDialogs.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,9 +29,73 @@ std::string& Title()
     return title;
 }
 
+// Room a window manager's title bar takes beside the caption: the window's
+// icon, its buttons and their padding, in lines of the caption's font. Qt
+// alone allows 50 px, which cuts "Tockabelle" on an ordinary title bar.
+constexpr int kTitleBarRoomInLines = 8;
+
+// QMessageBox as the program's boxes need it: at least as wide as the whole
+// caption needs, the text block (with its icon, if any) between equal
+// margins. Qt indents a text without an icon by a spacer on its left only and
+// sizes the box as it is shown; so the indent goes before Qt's sizing, and
+// after it the box is widened for the caption and the margins evened out.
+class FittedMessageBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (icon() == QMessageBox::NoIcon) DropTextIndent();
+        QMessageBox::showEvent(event);
+        FitCaptionAndCentre();
+    }
+
+private:
+    void DropTextIndent()
+    {
+        QLayout* grid = layout();
+        for (int i = grid->count() - 1; i >= 0; --i) {
+            if (QSpacerItem* indent = grid->itemAt(i)->spacerItem()) {
+                grid->removeItem(indent);
+                delete indent;
+            }
+        }
+    }
+
+    QRect TextBlock() const
+    {
+        QRect block;
+        for (const char* name : {"qt_msgbox_label", "qt_msgboxex_icon_label"}) {
+            const auto* label = findChild<QLabel*>(QString::fromLatin1(name));
+            if (label && !label->isHidden()) block |= label->geometry();
+        }
+        return block;
+    }
+
+    // The text block keeps its width (and the box its height); the margins
+    // take what is left, alike on both sides.
+    void FitCaptionAndCentre()
+    {
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const int needed = metrics.horizontalAdvance(windowTitle()) + kTitleBarRoomInLines * metrics.height();
+        const int boxWidth = std::max(width(), needed);
+        // The box is not on screen yet: lay it out now to measure it.
+        layout()->setGeometry(rect());
+        const QRect block = TextBlock();
+        if (block.isEmpty()) return;
+        const int left = (boxWidth - block.width()) / 2;
+        const int right = boxWidth - block.width() - left;
+        const QMargins margins = layout()->contentsMargins();
+        layout()->setContentsMargins(std::max(0, margins.left() + left - block.left()), margins.top(),
+                                     std::max(0, margins.right() + right - (width() - 1 - block.right())), margins.bottom());
+        setFixedSize(boxWidth, height());
+        layout()->setGeometry(rect());
+    }
+};
+
 void ShowQtMessageBox(MessageKind kind, const std::string& text)
 {
-    QMessageBox box;
+    FittedMessageBox box;
     box.setWindowTitle(QString::fromStdString(Title()));
     box.setIcon(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setText(QString::fromStdString(text));
@@ -35,7 +104,7 @@ void ShowQtMessageBox(MessageKind kind, const std::string& text)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     // The text wraps at half the screen's width at most, and the box stands in
-    // the screen's centre, not over the clock. QMessageBox settles its size only
+    // the screen's centre, not over the clock. The box settles its size only
     // as it is shown, so it is centred, frame included, once it is on screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();

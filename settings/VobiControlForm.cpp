@@ -94,7 +94,7 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     UnderlineAccelerator(IntervalLabel);
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
-    OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル（*.*）(*)")};
+    OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル (*)")};
     WavePlayer->setColoredButtons(WavePlayerControl::PlayButton | WavePlayerControl::StopButton);
     // The player's two buttons take the player's place in the Tab order.
     setTabOrder(FileFindButton, WavePlayer->playButton());
@@ -268,8 +268,11 @@ void TControlForm::OpenWave(const std::string& name)
         // The one failure the dialog answers itself; opening first closed
         // whatever was open.
         WaveOpened = false;
-        platform::ShowMessage(platform::MessageKind::Error,
-                              device.ErrorText() + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(device.ErrorCode()) + ")");
+        // The device's text and code, then the file, so the user sees which
+        // name was refused.
+        std::string report = device.ErrorText() + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(device.ErrorCode()) + ")";
+        if (!name.empty()) report += "\r\n" + name;
+        platform::ShowMessage(platform::MessageKind::Error, report);
     }
     if (previous.empty()) return;
     // A failure here leaves to the error report, with nothing open.

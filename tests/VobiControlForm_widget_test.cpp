@@ -484,16 +484,16 @@ TEST_F(ControlFormTest, WaveOpenedFollowsTheDevice)
     EXPECT_EQ(device.FileName(), first);
 }
 
-TEST_F(ControlFormTest, RefusedFileShowsTheDevicesTextAndCode)
+TEST_F(ControlFormTest, RefusedFileShowsTheDevicesTextAndCodeThenTheFile)
 {
+    const std::string missing = folder.Path("missing.wav");
+    const std::string notes = folder.WriteText("notes.wav", "ただの文章");
     const struct {
         std::string path;
         std::string text;
     } cases[] = {
-        {folder.Path("missing.wav"),
-         "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)"},
-        {folder.WriteText("notes.wav", "ただの文章"),
-         "指定したファイルは Wave ファイルではないか、再生できない形式です。\r\n(ｴﾗｰｺｰﾄﾞ:296)"},
+        {missing, "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)\r\n" + missing},
+        {notes, "指定したファイルは Wave ファイルではないか、再生できない形式です。\r\n(ｴﾗｰｺｰﾄﾞ:296)\r\n" + notes},
     };
     for (const auto& c : cases) {
         shown.clear();
@@ -556,10 +556,10 @@ TEST_F(ControlFormTest, BrowseOffersTheLastNameAndOpensWhatItGives)
     Show();
     form->FileFindButton->click();  // cancelled in a new dialog: the empty name is opened
     EXPECT_EQ(namesOffered, std::vector<std::string>{""});
-    EXPECT_EQ(filtersOffered, (QStringList{"Waveファイル(*.wav)", "全てのファイル（*.*）(*)"}));
+    EXPECT_EQ(filtersOffered, (QStringList{"Waveファイル(*.wav)", "全てのファイル (*)"}));
     EXPECT_EQ(form->WaveNameEdit->text(), "");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.ends_with("(ｴﾗｰｺｰﾄﾞ:275)")) << shown[0].text;
+    EXPECT_TRUE(shown[0].text.ends_with("(ｴﾗｰｺｰﾄﾞ:275)")) << shown[0].text;  // no file to name
 
     const std::string chosen = folder.WriteWave("chosen.wav", 100);
     fileAnswer = chosen;
