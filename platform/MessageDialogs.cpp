@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,64 +34,90 @@ std::string& Title()
 // Room a window manager's title bar takes beside the caption: the window's
 // icon, its buttons and their padding, in lines of the caption's font. Qt
 // alone allows 50 px, which cuts "Tockabelle" on an ordinary title bar.
-constexpr int kTitleBarRoomInLines = 8;
+constexpr int kTitleBarRoomInLines = 10;
 
 // QMessageBox as the program's boxes need it: at least as wide as the whole
 // caption needs, the text block (with its icon, if any) between equal
-// margins. Qt indents a text without an icon by a spacer on its left only and
-// sizes the box as it is shown; so the indent goes before Qt's sizing, and
-// after it the box is widened for the caption and the margins evened out.
+// margins. Qt indents a text without an icon on its left only and sizes the
+// box as it is shown; so the indent goes before Qt's sizing, and after it the
+// box is widened for its caption and the text block centred in it.
 class FittedMessageBox : public QMessageBox {
 protected:
     void showEvent(QShowEvent* event) override
     {
         if (icon() == QMessageBox::NoIcon) DropTextIndent();
         QMessageBox::showEvent(event);
-        FitCaptionAndCentre();
+        WidenForCaptionAndCentre();
+    }
+
+    // QMessageBox sizes itself anew whenever its layout asks for it.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible()) WidenForCaptionAndCentre();
+        return handled;
     }
 
 private:
+    QGridLayout* Grid() const { return qobject_cast<QGridLayout*>(layout()); }
+
+    QLabel* Part(const char* name) const
+    {
+        auto* label = findChild<QLabel*>(QString::fromLatin1(name));
+        return label && !label->isHidden() ? label : nullptr;
+    }
+
+    // The indent is a spacer in a column of its own; the text then spans the
+    // whole row, as the buttons below it do.
     void DropTextIndent()
     {
-        QLayout* grid = layout();
+        QGridLayout* grid = Grid();
+        QLabel* text = Part("qt_msgbox_label");
+        if (!grid || !text) return;
         for (int i = grid->count() - 1; i >= 0; --i) {
             if (QSpacerItem* indent = grid->itemAt(i)->spacerItem()) {
                 grid->removeItem(indent);
                 delete indent;
             }
         }
+        grid->removeWidget(text);
+        grid->addWidget(text, 0, 0, 1, grid->columnCount());
     }
 
-    QRect TextBlock() const
+    // Where the text is drawn inside its label, and the icon beside it.
+    QRect TextBlock(const QLabel* icon, const QLabel* text) const
     {
-        QRect block;
-        for (const char* name : {"qt_msgbox_label", "qt_msgboxex_icon_label"}) {
-            const auto* label = findChild<QLabel*>(QString::fromLatin1(name));
-            if (label && !label->isHidden()) block |= label->geometry();
-        }
+        const int flags = int(text->alignment()) | (text->wordWrap() ? Qt::TextWordWrap : 0);
+        QRect block = text->fontMetrics().boundingRect(text->contentsRect(), flags, text->text()).translated(text->pos());
+        if (icon) block |= icon->contentsRect().translated(icon->pos());
         return block;
     }
 
-    // The text block keeps its width (and the box its height); the margins
-    // take what is left, alike on both sides.
-    void FitCaptionAndCentre()
+    void WidenForCaptionAndCentre()
     {
+        QGridLayout* grid = Grid();
+        QLabel* icon = Part("qt_msgboxex_icon_label");
+        QLabel* text = Part("qt_msgbox_label");
+        if (!grid || !text) return;
         QFont font = QApplication::font("QMdiSubWindowTitleBar");
         font.setBold(true);
         const QFontMetrics metrics(font);
         const int needed = metrics.horizontalAdvance(windowTitle()) + kTitleBarRoomInLines * metrics.height();
-        const int boxWidth = std::max(width(), needed);
-        // The box is not on screen yet: lay it out now to measure it.
-        layout()->setGeometry(rect());
-        const QRect block = TextBlock();
-        if (block.isEmpty()) return;
-        const int left = (boxWidth - block.width()) / 2;
-        const int right = boxWidth - block.width() - left;
-        const QMargins margins = layout()->contentsMargins();
-        layout()->setContentsMargins(std::max(0, margins.left() + left - block.left()), margins.top(),
-                                     std::max(0, margins.right() + right - (width() - 1 - block.right())), margins.bottom());
-        setFixedSize(boxWidth, height());
-        layout()->setGeometry(rect());
+        if (width() < needed) setFixedSize(needed, height());
+        // The room beyond the block goes to the text's column alone; half of
+        // it moves before the block, as the margin of the block's first part.
+        // (A wrapped text loses no more width than its longest line leaves
+        // free, so its lines stay as they are.)
+        int row, column, rowSpan, columnSpan;
+        grid->getItemPosition(grid->indexOf(text), &row, &column, &rowSpan, &columnSpan);
+        if (grid->columnStretch(column) != 1) grid->setColumnStretch(column, 1);
+        grid->setGeometry(rect());  // not on screen yet: lay it out to measure it
+        const QRect block = TextBlock(icon, text);
+        QLabel* first = icon ? icon : text;
+        const int shift = std::max(0, first->contentsMargins().left() + (width() - block.width()) / 2 - block.left());
+        if (shift == first->contentsMargins().left()) return;
+        first->setContentsMargins(shift, 0, 0, 0);
+        grid->setGeometry(rect());
     }
 };
 
@@ -103,6 +131,9 @@ void ShowQtMessageBox(MessageKind kind, const std::string& text)
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    // The one button stands under the centred text, as in the message boxes
+    // the program was made for.
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
     // The text wraps at half the screen's width at most, and the box stands in
     // the screen's centre, not over the clock. The box settles its size only
     // as it is shown, so it is centred, frame included, once it is on screen.

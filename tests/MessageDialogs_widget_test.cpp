@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +24,20 @@ struct BoxLook {
     bool seen = false;
 };
 
+// Where the text (and the icon, if any) is drawn: the text's own rectangle
+// inside its label, by the label's alignment and wrapping.
+QRect TextBlock(QMessageBox* box)
+{
+    QRect block;
+    if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")); icon && icon->isVisible())
+        block = icon->contentsRect().translated(icon->pos());
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        block |= label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text()).translated(label->pos());
+    }
+    return block;
+}
+
 // Shows the real box, measures it once it is on screen, and closes it with OK.
 BoxLook ShowAndMeasure(MessageKind kind, const std::string& text)
 {
@@ -31,11 +45,8 @@ BoxLook ShowAndMeasure(MessageKind kind, const std::string& text)
     QTimer::singleShot(0, [&look] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        QRect block;
-        for (const char* name : {"qt_msgbox_label", "qt_msgboxex_icon_label"}) {
-            auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
-            if (label && label->isVisible()) block |= label->geometry();
-        }
+        QCoreApplication::sendPostedEvents();  // the layout's own requests, which size the box anew
+        const QRect block = TextBlock(box);
         look = {box->width(), block.left(), box->width() - 1 - block.right(), true};
         box->button(QMessageBox::Ok)->click();
     });
@@ -51,7 +62,11 @@ TEST(MessageDialogsTest, TextBlockStandsBetweenEqualMargins)
     } cases[] = {
         {MessageKind::Custom, "朝"},  // a box widened for its caption
         {MessageKind::Custom, "Tockabelleの設定をシステムに登録します。"},
-        {MessageKind::Custom, std::string(400, 'x')},  // wrapped at half the screen
+        {MessageKind::Custom, [] {  // wrapped at half the screen
+             std::string text;
+             for (int i = 0; i < 20; ++i) text += "起きる時間です。";
+             return text;
+         }()},
         {MessageKind::Custom, "一行目\r\n二行目の方がずっと長い行です"},
         {MessageKind::Error, "範囲エラー."},
         {MessageKind::Error, "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)\r\n/tmp/x.wav"},
