@@ -11,6 +11,7 @@ BUILD=$(dirname "$BIN")
 source "$(dirname "$0")/lib.sh"
 
 begin_clock_test
+export SDL_AUDIODRIVER=dummy
 
 # --- The command line, on no display at all ---------------------------------
 run_without_display() {  # run_without_display ARGS...: sets STATUS, OUT, ERR
