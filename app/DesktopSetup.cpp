@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#ifndef TOCKABELLE_DESKTOP_ID
+#define TOCKABELLE_DESKTOP_ID "tockabelle"
+#endif
+
 namespace {
 
 // The sizes rendered at build time, the same as the installed hicolor icons.
@@ -41,5 +45,7 @@ void PresentAsDesktopProgram()
 {
     LoadQtTranslations();
     QApplication::setWindowIcon(ClockIcon());
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    // The menu entry's name (without .desktop), so the window system ties
+    // the windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
 }

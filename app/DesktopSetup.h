@@ -6,10 +6,6 @@
 
 #include <QIcon>
 
-// The identity shared by the menu entry, the AppStream metainfo and the
-// window system (the desktop file is named after it).
-inline constexpr const char* kDesktopId = "jp.ruvo.Tockabelle";
-
 // Installs Qt's own Japanese translations from Qt's translations folder;
 // false when they are not there (the dialogs then stay in English).
 bool LoadQtTranslations();
