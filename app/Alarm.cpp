@@ -115,7 +115,7 @@ std::optional<std::string> TVobiForm::StartAlarmWave()
         try {
             device.Open(Config.WaveName);
         } catch (const platform::DeviceError&) {
-            return device.ErrorReport();
+            return device.ErrorReport(Config.WaveName);
         }
     }
     if (device.IsOpen()) device.Play();  // returns at once; the wave plays on by itself

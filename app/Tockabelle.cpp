@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "app/CommandLine.h"
+#include "app/DesktopSetup.h"
 #include "app/Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
@@ -27,11 +29,14 @@ void PreferX11OnWayland()
 int main(int argc, char** argv)
 {
     platform::CatchTerminationSignals();
+    // --help, --version and a bad option end here, before the store is touched.
+    if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
     PreferX11OnWayland();
     QApplication application(argc, argv);
     platform::InstallQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));
     platform::SetApplicationTitle("Tockabelle");
+    PresentAsDesktopProgram();
     // Until the clock stands, a signal ends the program at once, saving nothing.
     platform::InstallTerminationHandler(platform::EndWithoutSaving);
 

@@ -2,43 +2,16 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include "FittedMessageBox.h"
 #include "MessageDialogs.h"
 #include "Screen.h"
 
 namespace platform {
 
 namespace {
-
-void ShowQtMessageBox(MessageKind kind, const std::string& text)
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;  // nowhere to show it
-    QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(ApplicationTitle()));
-    box.setIcon(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
-    box.setText(QString::fromStdString(text));
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    // The text wraps at half the screen's width at most, and the box stands in
-    // the screen's centre, not over the clock. QMessageBox settles its size only
-    // as it is shown, so it is centred, frame included, once it is on screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setMaximumWidth(area.width() / 2);
-        QTimer::singleShot(0, &box, [&box, area] {
-            box.move(area.center() - box.frameGeometry().center() + box.pos());
-        });
-    }
-    box.exec();
-}
 
 // Queued to the event loop; at once when there is no application object.
 void RunLater(std::function<void()> action)
@@ -98,7 +71,7 @@ void FollowQtScreens()
 
 void InstallQtPlatform()
 {
-    SetSystemMessagePresenter(ShowQtMessageBox);
+    SetSystemMessagePresenter(ShowFittedMessageBox);
     SetLaterRunner(RunLater);
     SetSystemScreenSizeSource(QtPrimaryScreenSize);
     SetSystemScreensSource(QtScreens);

@@ -166,9 +166,11 @@ void WaveDevice::Stop()
     Halt();
 }
 
-std::string WaveDevice::ErrorReport() const
+std::string WaveDevice::ErrorReport(const std::string& fileName) const
 {
-    return errorText_ + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(errorCode_) + ")";
+    std::string report = errorText_ + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(errorCode_) + ")";
+    if (!fileName.empty()) report += "\r\n" + fileName;
+    return report;
 }
 
 bool WaveDevice::IsOpen() const { return sound_ != nullptr; }

@@ -70,8 +70,9 @@ public:
 
     int ErrorCode() const { return errorCode_; }
     const std::string& ErrorText() const { return errorText_; }
-    // The last error as the program reports it: its text, then its code.
-    std::string ErrorReport() const;
+    // The last error as the program reports it: its text, then its code, then
+    // the file it concerns when one is named.
+    std::string ErrorReport(const std::string& fileName = {}) const;
 
     // Listeners run on the GUI thread.
     int Subscribe(Listener listener);

@@ -11,6 +11,8 @@ TOCKABELLE_PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   faketime libfaketime
   fonts-ipafont-gothic
+  qt6-translations-l10n
+  dpkg-dev desktop-file-utils appstream
 )
 
 # The Windows build of the core and Wine to run its tests. Installed when the

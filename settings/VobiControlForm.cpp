@@ -103,7 +103,7 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     UnderlineAccelerator(IntervalLabel);
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
-    OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル（*.*）(*)")};
+    OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル (*)")};
     WavePlayer->setColoredButtons(WavePlayerControl::PlayButton | WavePlayerControl::StopButton);
     // The player's two buttons take the player's place in the Tab order.
     setTabOrder(FileFindButton, WavePlayer->playButton());
@@ -275,7 +275,9 @@ void TControlForm::OpenWave(const std::string& name)
     } catch (const std::exception&) {
         // The one failure the dialog answers itself; opening first closed
         // whatever was open.
-        platform::ShowMessage(platform::MessageKind::Error, device.ErrorReport());
+        // The device's text and code, then the file, so the user sees which
+        // name was refused.
+        platform::ShowMessage(platform::MessageKind::Error, device.ErrorReport(name));
     }
     if (previous.empty()) return;
     // A failure here leaves to the error report, with nothing open.

@@ -287,8 +287,10 @@ TEST_F(AlarmTest, OpensTheStoredWaveWhenItFires)
     } cases[] = {
         {"a playable wave", playable, {Wake}},
         {"a missing wave", folder.Path("gone.wav"),
-         {"指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)", Wake}},
-        {"a FIFO is not read", fifo, {"指定したファイルを読み込めません。\r\n(ｴﾗｰｺｰﾄﾞ:348)", Wake}},
+         {"指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)\r\n" +
+              folder.Path("gone.wav"),
+          Wake}},
+        {"a FIFO is not read", fifo, {"指定したファイルを読み込めません。\r\n(ｴﾗｰｺｰﾄﾞ:348)\r\n" + fifo, Wake}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -503,16 +503,16 @@ TEST_F(ControlFormTest, OpenWaveBringsBackTheFileOpenBefore)
     EXPECT_EQ(device.FileName(), first);
 }
 
-TEST_F(ControlFormTest, RefusedFileShowsTheDevicesTextAndCode)
+TEST_F(ControlFormTest, RefusedFileShowsTheDevicesTextAndCodeThenTheFile)
 {
+    const std::string missing = folder.Path("missing.wav");
+    const std::string notes = folder.WriteText("notes.wav", "ただの文章");
     const struct {
         std::string path;
         std::string text;
     } cases[] = {
-        {folder.Path("missing.wav"),
-         "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)"},
-        {folder.WriteText("notes.wav", "ただの文章"),
-         "指定したファイルは Wave ファイルではないか、再生できない形式です。\r\n(ｴﾗｰｺｰﾄﾞ:296)"},
+        {missing, "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)\r\n" + missing},
+        {notes, "指定したファイルは Wave ファイルではないか、再生できない形式です。\r\n(ｴﾗｰｺｰﾄﾞ:296)\r\n" + notes},
     };
     for (const auto& c : cases) {
         shown.clear();
@@ -573,7 +573,7 @@ TEST_F(ControlFormTest, BrowseOffersTheNameShownAndCancelChangesNothing)
     Show();
     form->FileFindButton->click();  // cancelled in a new dialog: still no name, no error
     EXPECT_EQ(namesOffered, std::vector<std::string>{""});
-    EXPECT_EQ(filtersOffered, (QStringList{"Waveファイル(*.wav)", "全てのファイル（*.*）(*)"}));
+    EXPECT_EQ(filtersOffered, (QStringList{"Waveファイル(*.wav)", "全てのファイル (*)"}));
     EXPECT_EQ(form->WaveNameEdit->text(), "");
     EXPECT_FALSE(device.IsOpen());
     EXPECT_TRUE(shown.empty());

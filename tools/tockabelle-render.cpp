@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "picture/VobiGraph.h"
 #include "platform/LocalTime.h"
@@ -18,9 +20,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tockabelle-render [--size WxH] [--time HH:MM:SS] [--head-color 0xBBGGRR] [--second-hand 0|1] "
-    "[--ticks 0|1] [--smooth 0|1] [--move-eyes 0|1] [--trace] [--output FILE.png] "
+    "[--ticks 0|1] [--smooth 0|1] [--move-eyes 0|1] [--trace] [--transparent] [--output FILE.png] "
     "(defaults: 256x256, the current local time, blue head, second hand on, no marks, not smooth, "
-    "pupils drawn, output tockabelle.png in the current directory; W and H from 1 to 8192)";
+    "pupils drawn, output tockabelle.png in the current directory; W and H from 1 to 8192; "
+    "--transparent: outside the ellipse transparent, as the clock window is cut)";
 
 struct Options {
     int32_t width = 256;
@@ -28,6 +31,7 @@ struct Options {
     std::optional<platform::LocalTimeRecord> time;
     TConfig config;
     bool trace = false;
+    bool transparent = false;
     std::string output = "tockabelle.png";
 };
 
@@ -106,6 +110,10 @@ Options ParseArguments(int argc, char** argv)
             options.trace = true;
             continue;
         }
+        if (arg == "--transparent") {
+            options.transparent = true;
+            continue;
+        }
         std::string_view name = arg;
         std::optional<std::string_view> value;
         if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
@@ -135,6 +143,20 @@ Options ParseArguments(int argc, char** argv)
         if (!ok) throw UsageError{"bad value '" + std::string(*value) + "' for " + std::string(name)};
     }
     return options;
+}
+
+// The picture as the clock window shows it: only the ellipse inscribed in it,
+// the rest transparent, with a smoothed edge (an icon is small).
+QImage CutToEllipse(const QImage& picture)
+{
+    QImage cut(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    cut.fill(Qt::transparent);
+    QPainter painter(&cut);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(picture));
+    painter.drawEllipse(QRectF(0, 0, picture.width(), picture.height()));
+    return cut;
 }
 
 }  // namespace
@@ -185,7 +207,8 @@ int main(int argc, char** argv)
         }
         FaceBuffer = nullptr;
         HandBuffer = nullptr;
-        if (!hands.Image().save(QString::fromStdString(options.output), "PNG")) {
+        const QImage picture = options.transparent ? CutToEllipse(hands.Image()) : hands.Image();
+        if (!picture.save(QString::fromStdString(options.output), "PNG")) {
             std::fprintf(stderr, "tockabelle-render: cannot write %s\n", options.output.c_str());
             return 1;
         }

@@ -1,0 +1,51 @@
+#include "DesktopSetup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#ifndef TOCKABELLE_DESKTOP_ID
+#define TOCKABELLE_DESKTOP_ID "tockabelle"
+#endif
+
+namespace {
+
+// The sizes rendered at build time, the same as the installed hicolor icons.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+}  // namespace
+
+bool LoadQtTranslations()
+{
+    // The program speaks Japanese whatever the user's locale, so its standard
+    // dialogs must too.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const bool loaded = translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!loaded || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
+QIcon ClockIcon()
+{
+    QIcon icon;
+    for (int size : kIconSizes) {
+        const QString file = QStringLiteral(":/icons/hicolor/%1x%1/apps/tockabelle.png").arg(size);
+        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+    return icon;
+}
+
+void PresentAsDesktopProgram()
+{
+    LoadQtTranslations();
+    QApplication::setWindowIcon(ClockIcon());
+    // The menu entry's name (without .desktop), so the window system ties
+    // the windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
+}

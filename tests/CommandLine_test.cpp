@@ -1,0 +1,81 @@
+// The command line is answered before the application object exists: help and
+// version end the program with status 0, anything the clock does not take
+// ends it with status 2 and a usage line, and Qt's own options pass through.
+
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+using Action = CommandLineAnswer::Action;
+
+QStringList Arguments(std::initializer_list<const char*> words)
+{
+    QStringList arguments{QStringLiteral("/usr/bin/tockabelle")};
+    for (const char* word : words) arguments << QString::fromUtf8(word);
+    return arguments;
+}
+
+TEST(CommandLineTest, AnswersEachKindOfCommandLine)
+{
+    const struct {
+        std::initializer_list<const char*> words;
+        Action action;
+        int exitCode;
+    } cases[] = {
+        {{}, Action::RunClock, 0},
+        // Qt's standard options, with one dash or two, with a separate or joined value.
+        {{"-platform", "xcb", "-display", ":1"}, Action::RunClock, 0},
+        {{"--platform=offscreen", "-style", "fusion", "-reverse"}, Action::RunClock, 0},
+        {{"-qwindowgeometry", "100x100+0+0", "-session", "abc"}, Action::RunClock, 0},
+        {{"--help"}, Action::PrintHelp, 0},
+        {{"-h"}, Action::PrintHelp, 0},
+        {{"-platform", "xcb", "--help"}, Action::PrintHelp, 0},
+        {{"--version"}, Action::PrintVersion, 0},
+        {{"-v"}, Action::PrintVersion, 0},
+        {{"--bogus"}, Action::UsageError, 2},
+        {{"-x"}, Action::UsageError, 2},
+        {{"--help", "--bogus"}, Action::UsageError, 2},  // a bad option wins over help
+        {{"alarm.wav"}, Action::UsageError, 2},          // the clock takes no file
+        {{"-platform"}, Action::UsageError, 2},          // a Qt option without its value
+    };
+    for (const auto& c : cases) {
+        const QStringList arguments = Arguments(c.words);
+        const CommandLineAnswer answer = ParseCommandLine(arguments);
+        EXPECT_EQ(answer.action, c.action) << arguments.join(' ').toStdString();
+        EXPECT_EQ(answer.exitCode, c.exitCode) << arguments.join(' ').toStdString();
+    }
+}
+
+TEST(CommandLineTest, UsageErrorNamesTheWordAsTypedThenTheUsageLine)
+{
+    const struct {
+        std::initializer_list<const char*> words;
+        const char* text;
+    } cases[] = {
+        {{"--bogus"}, "tockabelle: 不明なオプション: --bogus\n使い方: tockabelle [オプション]\n"},
+        {{"-hv"}, "tockabelle: 不明なオプション: -hv\n使い方: tockabelle [オプション]\n"},
+        {{"--frob=1"}, "tockabelle: 不明なオプション: --frob\n使い方: tockabelle [オプション]\n"},
+        {{"alarm.wav"}, "tockabelle: 引数は受け付けません: alarm.wav\n使い方: tockabelle [オプション]\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(Arguments(c.words)).text.toStdString(), c.text);
+}
+
+TEST(CommandLineTest, HelpListsTheProgramsOwnOptionsOnly)
+{
+    const std::string help = ParseCommandLine(Arguments({"--help"})).text.toStdString();
+    EXPECT_TRUE(help.starts_with("使い方: tockabelle [オプション]\n")) << help;
+    EXPECT_NE(help.find("--help"), std::string::npos) << help;
+    EXPECT_NE(help.find("--version"), std::string::npos) << help;
+    // Qt's options belong to Qt's documentation, not to the clock's help.
+    EXPECT_EQ(help.find("platform"), std::string::npos) << help;
+    EXPECT_EQ(help.find("<executable_name>"), std::string::npos) << help;
+}
+
+TEST(CommandLineTest, VersionIsTheProjectsVersion)
+{
+    EXPECT_EQ(ParseCommandLine(Arguments({"--version"})).text.toStdString(), "Tockabelle 1.0\n");
+}
+
+}  // namespace
