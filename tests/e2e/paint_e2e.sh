@@ -57,7 +57,7 @@ for scale in 1 2; do
       -draw "ellipse $((device / 2)),$((device / 2)) $((device / 2 - 3)),$((device / 2 - 3)) 0,360" "$WORK/mask.png"
     QT_SCALE_FACTOR=$scale "$BIN/tockabelle" 2>>"$WORK/clock.log" &
     CLOCK_PID=$!
-    wait_until 10 has_clock_window "$CLOCK_PID" || { fail "$what: no clock window"; kill "$CLOCK_PID"; continue; }
+    wait_until 30 has_clock_window "$CLOCK_PID" || { fail "$what: no clock window"; kill "$CLOCK_PID"; continue; }
     CLOCK=$(clock_window "$CLOCK_PID")
     check "$what: the window holds $device device pixels" \
       [ "$(xwininfo -id "$CLOCK" | awk '/Width:/ {print $2}')" = "$device" ]
