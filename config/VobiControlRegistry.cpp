@@ -249,8 +249,11 @@ void TVobiRegistry::WriteConfig()
     KeyCloser closer(registry_);
     // Created again if it has gone away while the clock ran, so the settings
     // are not lost.
-    if (!registry_.OpenKey(kKeyPath, true))
-        throw platform::RegistryError("設定を保存できません（" + CannotOpenKey() + "）");
+    if (!registry_.OpenKey(kKeyPath, true)) {
+        const std::string reason = registry_.OpenFailure();
+        throw platform::RegistryError("設定を保存できません（" + CannotOpenKey() + (reason.empty() ? "" : ": " + reason) +
+                                      "）");
+    }
     const TConfigBlock block = BlockToSave();
     registry_.WriteInteger("PosY", window_.Top());
     registry_.WriteInteger("PosX", window_.Left());

@@ -68,6 +68,11 @@ public:
     // A backend should keep values until then, and drop them when the key
     // closes unflushed; one that stores each value when it is set (and so
     // cannot promise all or none) has nothing left to do here.
+    // Why the last OpenKey returned 0 for a key that exists or was to be
+    // created (a file or folder that cannot be written, with the system's
+    // reason), in words; empty when there is nothing more to say.
+    virtual std::string OpenFailure() const { return {}; }
+
     virtual std::optional<std::string> Flush(RegistryKey key)
     {
         (void)key;
@@ -94,6 +99,8 @@ public:
     bool OpenKey(const std::string& path, bool canCreate);
     // Values written since the last Flush are discarded.
     void CloseKey();
+    // Why the last OpenKey failed, when the store can say (see RegistryBackend).
+    std::string OpenFailure() const { return backend_->OpenFailure(); }
     bool HasCurrentKey() const { return key_ != 0; }
 
     // Stores every value written since the key was opened or last flushed as

@@ -427,6 +427,7 @@ std::string RegistryHive::TemporaryPath() const
 
 RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
 {
+    openFailure_.clear();
     const std::optional<std::vector<std::string>> relative = RelativePath(path);
     if (!relative) return 0;
     OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt};
@@ -457,8 +458,14 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     if (opened.damaged && !create) throw RegistryError(DamageMessage(path_, *opened.damaged));
 
     if (!opened.file.KeyExists(opened.path) && !create) return 0;
-    if (create && !MakeFolder(path_)) return 0;
-    if (!CanWrite(path_, TemporaryPath())) return 0;
+    if (create && !MakeFolder(path_)) {
+        openFailure_ = "'" + path_ + "' のフォルダを作成できません";
+        return 0;
+    }
+    if (!CanWrite(path_, TemporaryPath())) {
+        openFailure_ = "'" + path_ + "' に書き込めません: " + SystemReason();
+        return 0;
+    }
     const RegistryKey handle = next_++;
     open_.emplace(handle, std::move(opened));
     return handle;

@@ -76,6 +76,7 @@ public:
     std::optional<RegistryValue> QueryValue(RegistryKey key, const std::string& name) override;
     bool SetValue(RegistryKey key, const std::string& name, const RegistryValue& value) override;
     std::optional<std::string> Flush(RegistryKey key) override;
+    std::string OpenFailure() const override { return openFailure_; }
 
 private:
     struct OpenedKey {
@@ -88,6 +89,7 @@ private:
     std::string path_;
     std::map<RegistryKey, OpenedKey> open_;
     RegistryKey next_ = 1;
+    std::string openFailure_;  // why the last OpenKey returned 0, when it can say
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -871,7 +872,10 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     window = Bounds(1, 2, 3, 4);
     Config = DefaultConfig();
 
-    EXPECT_NE(RegistryErrorOf([&] { Save(); }), "");
+    // The user is told why, in the system's words.
+    const std::string message = RegistryErrorOf([&] { Save(); });
+    EXPECT_EQ(message.rfind("設定を保存できません（", 0), 0u) << message;
+    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
     EXPECT_EQ(ReadFile(Path()), before);
     ::rmdir(temporary.c_str());
 }
