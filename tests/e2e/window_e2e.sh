@@ -14,23 +14,6 @@ export SDL_DISKAUDIOFILE="$WORK/sound.raw"
 export FAKETIME_DONT_FAKE_MONOTONIC=1
 FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
-make_wave() {  # make_wave FILE SECONDS: 8 kHz, 16-bit mono, a steady level
-  local bytes=$((16000 * $2))
-  {
-    printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '
-    le32 16; le16 1; le16 1; le32 8000; le32 16000; le16 2; le16 16
-    printf 'data'; le32 $bytes
-    head -c $bytes /dev/zero | tr '\0' '\100'
-  } > "$1"
-}
-file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
-grows() {  # grows FILE: larger after half a second
-  local before after
-  before=$(file_size "$1"); sleep 0.5; after=$(file_size "$1")
-  [ "$after" -gt "$before" ]
-}
 hex8() { printf '%08x' "$1"; }
 
 # write_store X Y W H [ALARM_ON HOUR MINUTE WAVE MESSAGE]: a store as a run on
