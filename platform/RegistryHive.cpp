@@ -161,10 +161,16 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
     return failure;
 }
 
-// Keeps a copy of the file under the name `aside`, which must not exist yet.
+// Keeps the file also under the name `aside`, which must not exist yet: a
+// second name, as elsewhere, so that a damaged file of any size is kept at
+// once; a copy only where the file system has no links (FAT).
 bool KeepCopy(const std::string& path, const std::string& aside)
 {
-    return ::CopyFileW(Wide(path).c_str(), Wide(aside).c_str(), TRUE) != 0;
+    const std::wstring from = Wide(path), to = Wide(aside);
+    if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) return false;
+    return ::CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
 }
 
 long CurrentProcess() { return long(::GetCurrentProcessId()); }

@@ -2,8 +2,10 @@
 // XDG_CONFIG_HOME.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -145,6 +147,18 @@ protected:
 
     std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg"); }
 
+    // The store's own backend, found through XDG_CONFIG_HOME. On Windows that
+    // is the system's registry, whose cases WindowsRegistry_test runs; these
+    // run there on the file hive, as the store would read a copied file.
+    std::shared_ptr<platform::RegistryBackend> Backend() const
+    {
+#ifdef _WIN32
+        return std::make_shared<platform::RegistryHive>(Path());
+#else
+        return platform::DefaultRegistryBackend();
+#endif
+    }
+
     // A hive holding the key with these value lines.
     void WriteKey(const std::string& valueLines, const char* section = kSection)
     {
@@ -154,13 +168,13 @@ protected:
 
     void Load()
     {
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         store.ReadConfig();
     }
 
     void Save()
     {
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         store.WriteConfig();
     }
 
@@ -303,7 +317,7 @@ TEST_F(StoreTest, FirstRunRegistersDefaultsOnceFromTheScreenSize)
         EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\ruvo\\Tockabelle]"), std::string::npos);
         EXPECT_EQ(ValueNames(file),
                   (std::vector<std::string>{"PosX", "PosY", "Width", "Height", "Version", "Config"}));
-        platform::Registry registry;
+        platform::Registry registry(Backend());
         ASSERT_TRUE(registry.OpenKey("Software\\Ruvo\\Tockabelle", false));
         EXPECT_EQ(registry.ReadInteger("PosX"), 100);
         EXPECT_EQ(registry.ReadInteger("PosY"), 100);
@@ -448,12 +462,19 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
     WriteKey(kPositionAndSize);
     const std::string before = ReadFile(Path());
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
-    if (::geteuid() == 0) {
+#ifdef _WIN32
+    const bool permissionsBind = false;  // read-only is an attribute the tests leave alone
+#else
+    const bool permissionsBind = ::geteuid() != 0;
+#endif
+    if (permissionsBind) {
+#ifndef _WIN32
+        ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+#endif
+    } else {
         // Root writes whatever the permission bits say; a directory where the
         // next version of the file would go stops it all the same.
-        ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
-    } else {
-        ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(temporary));
     }
     EXPECT_THROW(Load(), platform::ProgramExit);
     EXPECT_EQ(shown, std::vector<std::string>{kRegisterFailed});
@@ -663,7 +684,7 @@ TEST_F(StoreTest, BadValueCostsNoOtherValueAcrossAStartAndAClose)
 
         // Start: the load reports the first bad value; the recovery that
         // follows it says nothing more and writes nothing.
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }), c.error);
         if (!c.error.empty()) {
             EXPECT_NO_THROW(store.RecoverConfig());
@@ -718,7 +739,7 @@ TEST_F(StoreTest, DamagedFileGivesTheDefaultsAndIsKeptAsideAtTheClose)
         window = Rect{};
         Config = TConfig{};
 
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         const std::string error = RegistryErrorOf([&] { store.ReadConfig(); });
         EXPECT_NE(error.find(Path()), std::string::npos) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -800,7 +821,7 @@ TEST_F(StoreTest, UnchangedConfigGoesBackByteForByte)
         SCOPED_TRACE(c.name);
         WriteKey(UserValuesWith());
         Config = TConfig{};
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         store.ReadConfig();
         ASSERT_EQ(Config, UserConfig());
         c.change(Config);
@@ -837,7 +858,7 @@ TEST_F(StoreTest, ShortConfigIsCompletedAtTheClose)
         SCOPED_TRACE(c.name);
         WriteKey(c.values);
         Config = TConfig{};
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }).empty(), !c.failedLoad);
         if (c.failedLoad) store.RecoverConfig();
         TConfig expected = c.expected;
@@ -867,11 +888,11 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     // Root writes whatever the permission bits say; a directory where the next
     // version of the file would go stops the save all the same.
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
-    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
     window = Bounds(1, 2, 3, 4);
     Config = DefaultConfig();
 
     EXPECT_NE(RegistryErrorOf([&] { Save(); }), "");
     EXPECT_EQ(ReadFile(Path()), before);
-    ::rmdir(temporary.c_str());
+    std::filesystem::remove(temporary);
 }
