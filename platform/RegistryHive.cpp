@@ -26,6 +26,7 @@
 #endif
 
 #include "Errors.h"
+#include "TextEncoding.h"
 
 namespace platform {
 
@@ -56,23 +57,14 @@ struct FileBytes {
 
 #ifdef _WIN32
 
+// The wide-character calls take UTF-16, as the registry's do.
 std::wstring Wide(const std::string& text)
 {
-    if (text.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
+    const std::u16string units = Utf8ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
-std::string Narrow(const std::wstring& wide)
-{
-    if (wide.empty()) return {};
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(std::size_t(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), length, nullptr, nullptr);
-    return text;
-}
+std::string Narrow(const std::wstring& wide) { return Utf16ToUtf8(std::u16string(wide.begin(), wide.end())); }
 
 // The system's text for the last failed call.
 std::string SystemReason()
@@ -315,7 +307,7 @@ std::optional<std::vector<std::string>> RelativePath(std::string path)
     while (!path.empty() && path.front() == '\\') path.erase(path.begin());
     while (!path.empty() && path.back() == '\\') path.pop_back();
     if (path.empty()) return std::nullopt;
-    std::vector<std::string> parts = hive::SplitPath(hive::ValidUtf8(path));
+    std::vector<std::string> parts = hive::SplitPath(ValidUtf8(path));
     for (const std::string& part : parts)
         if (part.empty() || HasControlCharacter(part) || part.find(']') != std::string::npos) return std::nullopt;
     return parts;
@@ -487,11 +479,11 @@ bool RegistryHive::SetValue(RegistryKey key, const std::string& name, const Regi
 {
     const auto open = open_.find(key);
     if (open == open_.end() || HasControlCharacter(name)) return false;
-    hive::Value stored{hive::ValidUtf8(name), value};
+    hive::Value stored{ValidUtf8(name), value};
     if (value.type == RegistryType::String) {
         // Only well-formed UTF-8 goes into the file, so that it stays readable.
         const std::string text =
-            hive::ValidUtf8({reinterpret_cast<const char*>(value.data.data()), value.data.size()});
+            ValidUtf8({reinterpret_cast<const char*>(value.data.data()), value.data.size()});
         stored.value.data.assign(text.begin(), text.end());
     }
     open->second.pending.Put(std::move(stored));
