@@ -90,6 +90,12 @@ FileBytes ReadStore(const std::string& path)
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return file;
         file.reason = SystemReason();
+        // A folder does not open as a file at all; it is no file, as elsewhere.
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.outcome = ReadOutcome::NotAFile;
+            return file;
+        }
         file.outcome = error == ERROR_ACCESS_DENIED ? ReadOutcome::Forbidden : ReadOutcome::Unreadable;
         return file;
     }

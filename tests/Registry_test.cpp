@@ -317,6 +317,15 @@ TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
     }
 }
 
+TEST_F(RegistryHiveTest, FolderInTheFilesPlaceIsNoStore)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Path()));
+    Registry registry(hive());
+    const std::string message = ErrorOf([&] { registry.OpenKey(kKey, false); });
+    EXPECT_EQ(message, "レジストリファイル '" + Path() + "' の 1 行目が壊れています（通常のファイルではありません）");
+    EXPECT_TRUE(std::filesystem::is_directory(Path()));
+}
+
 TEST_F(RegistryHiveTest, CreatingOnADamagedFileKeepsItAsideAndStartsAfresh)
 {
     WriteKey("\"PosX\"=dword:00000064\n\"Config\"=hex:01,02,\\\n");
