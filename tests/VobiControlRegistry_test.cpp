@@ -462,18 +462,15 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
     WriteKey(kPositionAndSize);
     const std::string before = ReadFile(Path());
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
-#ifdef _WIN32
-    const bool permissionsBind = false;  // read-only is an attribute the tests leave alone
-#else
-    const bool permissionsBind = ::geteuid() != 0;
-#endif
-    if (permissionsBind) {
 #ifndef _WIN32
+    if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+    } else
 #endif
-    } else {
-        // Root writes whatever the permission bits say; a directory where the
-        // next version of the file would go stops it all the same.
+    {
+        // Root writes whatever the permission bits say (and on Windows the
+        // read-only attribute is left alone); a directory where the next
+        // version of the file would go stops it all the same.
         ASSERT_TRUE(std::filesystem::create_directory(temporary));
     }
     EXPECT_THROW(Load(), platform::ProgramExit);
