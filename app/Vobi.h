@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Alarm.h"
+#include "app/AlarmRule.h"
 #include "config/VobiControlRegistry.h"
 #include "platform/ChangedArea.h"
 #include "platform/LocalTime.h"

@@ -12,6 +12,9 @@ skip() {
   exit 77
 }
 
+# A program that is not there is a failed build, not a reason to skip.
+[ -f "$1" ] || { echo "wine-run.sh: no program $1" >&2; exit 1; }
+
 wine=$(command -v wine64 || command -v wine || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || true)
 [ -n "$wine" ] || skip "Wine is not installed (Debian: wine64)"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/RegistryHiveFormat.h"
+#include "platform/TextEncoding.h"
 
 namespace hive = platform::hive;
 using platform::RegistryType;
@@ -70,8 +71,8 @@ void ReadWriteRead(std::string_view bytes)
 // a text up to its first NUL and made well-formed, bytes as they are.
 void StoreAndReadBack(std::string_view bytes)
 {
-    const std::string text = hive::ValidUtf8(bytes.substr(0, bytes.find('\0')));
-    const std::string name = hive::ValidUtf8(bytes.substr(0, 12));
+    const std::string text = platform::ValidUtf8(bytes.substr(0, bytes.find('\0')));
+    const std::string name = platform::ValidUtf8(bytes.substr(0, 12));
     bool nameIsPlain = true;
     for (const char c : name) nameIsPlain = nameIsPlain && static_cast<unsigned char>(c) >= 0x20;
 

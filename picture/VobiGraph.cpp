@@ -27,7 +27,6 @@ constexpr TColor Red = 0x000000FF;
 // or its multiple of 1/76 (a float division of two exact integers is that).
 constexpr float Unit76(int n) { return float(n) / 76.0f; }
 
-constexpr float LineUnitValue = 0.057142857f;  // 2/35
 const float TickRadius = Unit76(64);
 const float HourLength = Unit76(40);
 const float MinuteLength = Unit76(55);
@@ -41,8 +40,10 @@ float WithG(float constant, double multipleOfG)
 
 float TimesG(double multiple) { return static_cast<float>(multiple * double(LineUnit)); }
 
-// Pen width in pixels: the exact product, rounded halves to even.
-int32_t PenWidth(float widthFactor) { return ToInteger(double(widthFactor) * double(PenScale)); }
+// The frame values as the unit keeps them.
+TFrameValues Frame() { return TFrameValues{CentreX, CentreY, HalfWidth, NegHalfHeight, PenScale, LineUnit}; }
+
+int32_t PenWidth(float widthFactor) { return PenWidthOf(Frame(), widthFactor); }
 
 struct Tip {
     float X;
@@ -62,8 +63,7 @@ Tip HandTip(double turn, float length)
 
 TPoint TBuffer::PointAt(float X, float Y) const
 {
-    return TPoint{platform::CheckedAdd(ToInteger(double(ToSingle(HalfWidth)) * double(X)), CentreX),
-                  platform::CheckedAdd(ToInteger(double(ToSingle(NegHalfHeight)) * double(Y)), CentreY)};
+    return PixelOf(Frame(), X, Y);
 }
 
 void TBuffer::FillOval(TColor Colour, float X, float Y, float W, float H)
@@ -127,12 +127,13 @@ void TFaceBuffer::DrawFace(int32_t width, int32_t height)
 
     const int32_t wd = Width();
     const int32_t ht = Height();
-    CentreX = wd / 2;
-    CentreY = ht / 2;
-    HalfWidth = wd / 2;
-    NegHalfHeight = platform::CheckedNeg(ht / 2);
-    PenScale = ToSingle(std::min(ht / 2, HalfWidth));
-    LineUnit = LineUnitValue;
+    const TFrameValues frame = FrameValuesOf(wd, ht);
+    CentreX = frame.CentreX;
+    CentreY = frame.CentreY;
+    HalfWidth = frame.HalfWidth;
+    NegHalfHeight = frame.NegHalfHeight;
+    PenScale = frame.PenScale;
+    LineUnit = frame.LineUnit;
 
     // The head colour stays wherever nothing else is drawn: the top of the
     // head, and the corners that the window's elliptic outline hides.

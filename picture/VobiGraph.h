@@ -10,13 +10,8 @@
 #include <cstdint>
 
 #include "config/VobiControlRegistry.h"
+#include "picture/VobiFrame.h"
 #include "platform/Picture.h"
-
-struct TPoint {
-    int32_t x;
-    int32_t y;
-    bool operator==(const TPoint&) const = default;
-};
 
 // A picture with the drawing primitives. Boxes are (X, Y, W, H) in the frame;
 // a negative W or H spans the box leftward or downward from (X, Y). A pen
@@ -56,7 +51,8 @@ public:
 };
 
 // The frame values: zero until the first DrawFace, then set by every DrawFace
-// and shared by both pictures, which always have the same size.
+// (FrameValuesOf, VobiFrame.h) and shared by both pictures, which always have
+// the same size.
 extern int32_t CentreX;        // pixel column of X = 0
 extern int32_t CentreY;        // pixel row of Y = 0
 extern int32_t HalfWidth;      // pixels per unit of X

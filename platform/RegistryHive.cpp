@@ -26,6 +26,7 @@
 #endif
 
 #include "Errors.h"
+#include "TextEncoding.h"
 
 namespace platform {
 
@@ -56,23 +57,14 @@ struct FileBytes {
 
 #ifdef _WIN32
 
+// The wide-character calls take UTF-16, as the registry's do.
 std::wstring Wide(const std::string& text)
 {
-    if (text.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
+    const std::u16string units = Utf8ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
-std::string Narrow(const std::wstring& wide)
-{
-    if (wide.empty()) return {};
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(std::size_t(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), length, nullptr, nullptr);
-    return text;
-}
+std::string Narrow(const std::wstring& wide) { return Utf16ToUtf8(std::u16string(wide.begin(), wide.end())); }
 
 // The system's text for the last failed call.
 std::string SystemReason()
@@ -98,6 +90,12 @@ FileBytes ReadStore(const std::string& path)
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return file;
         file.reason = SystemReason();
+        // A folder does not open as a file at all; it is no file, as elsewhere.
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.outcome = ReadOutcome::NotAFile;
+            return file;
+        }
         file.outcome = error == ERROR_ACCESS_DENIED ? ReadOutcome::Forbidden : ReadOutcome::Unreadable;
         return file;
     }
@@ -161,10 +159,16 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
     return failure;
 }
 
-// Keeps a copy of the file under the name `aside`, which must not exist yet.
+// Keeps the file also under the name `aside`, which must not exist yet: a
+// second name, as elsewhere, so that a damaged file of any size is kept at
+// once; a copy only where the file system has no links (FAT).
 bool KeepCopy(const std::string& path, const std::string& aside)
 {
-    return ::CopyFileW(Wide(path).c_str(), Wide(aside).c_str(), TRUE) != 0;
+    const std::wstring from = Wide(path), to = Wide(aside);
+    if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) return false;
+    return ::CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
 }
 
 long CurrentProcess() { return long(::GetCurrentProcessId()); }
@@ -309,7 +313,7 @@ std::optional<std::vector<std::string>> RelativePath(std::string path)
     while (!path.empty() && path.front() == '\\') path.erase(path.begin());
     while (!path.empty() && path.back() == '\\') path.pop_back();
     if (path.empty()) return std::nullopt;
-    std::vector<std::string> parts = hive::SplitPath(hive::ValidUtf8(path));
+    std::vector<std::string> parts = hive::SplitPath(ValidUtf8(path));
     for (const std::string& part : parts)
         if (part.empty() || HasControlCharacter(part) || part.find(']') != std::string::npos) return std::nullopt;
     return parts;
@@ -488,11 +492,11 @@ bool RegistryHive::SetValue(RegistryKey key, const std::string& name, const Regi
 {
     const auto open = open_.find(key);
     if (open == open_.end() || HasControlCharacter(name)) return false;
-    hive::Value stored{hive::ValidUtf8(name), value};
+    hive::Value stored{ValidUtf8(name), value};
     if (value.type == RegistryType::String) {
         // Only well-formed UTF-8 goes into the file, so that it stays readable.
         const std::string text =
-            hive::ValidUtf8({reinterpret_cast<const char*>(value.data.data()), value.data.size()});
+            ValidUtf8({reinterpret_cast<const char*>(value.data.data()), value.data.size()});
         stored.value.data.assign(text.begin(), text.end());
     }
     open->second.pending.Put(std::move(stored));

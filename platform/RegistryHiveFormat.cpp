@@ -1,5 +1,7 @@
 #include "RegistryHiveFormat.h"
 
+#include "TextEncoding.h"
+
 #include <cstdio>
 #include <cstdint>
 #include <optional>
@@ -11,105 +13,9 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::size_t kHexLineWidth = 76;  // where the registry editor wraps its hex lists
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kByteOrderMark = 0xFEFF;
 
-// ---------------------------------------------------------------- UTF-8 and UTF-16
-
-// The code point of the well-formed UTF-8 sequence at text[i]; i moves past it.
-// Nothing (and i stays) when the bytes there are not well-formed UTF-8.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) return char32_t(text[i++]);
-    std::size_t length;
-    char32_t code;
-    if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07;
-    else return std::nullopt;
-    if (i + length > text.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        code = code << 6 | (next & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-    i += length;
-    return code;
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | code >> 6);
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | code >> 18);
-        out += char(0x80 | (code >> 12 & 0x3F));
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
-// UTF-16LE units to UTF-8, up to the first NUL unit when `stopAtNul`; a lone
-// surrogate becomes U+FFFD. An odd last byte is not read.
-std::string Utf16ToUtf8(std::string_view bytes, bool stopAtNul)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    const auto unitAt = [&](std::size_t i) {
-        return char32_t(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t unit = unitAt(i);
-        if (unit == 0 && stopAtNul) break;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = kReplacement;
-        AppendUtf8(text, unit);
-    }
-    return text;
-}
-
-// Well-formed UTF-8 to UTF-16LE with its terminating NUL, as REG_SZ is stored.
-std::vector<uint8_t> Utf8ToUtf16(std::string_view text)
-{
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() * 2 + 2);
-    const auto push = [&](char32_t unit) {
-        bytes.push_back(uint8_t(unit));
-        bytes.push_back(uint8_t(unit >> 8));
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        std::optional<char32_t> code = NextCodePoint(text, i);
-        if (!code) {
-            code = kReplacement;  // not text: skipped by one byte
-            ++i;
-        }
-        if (*code >= 0x10000) {
-            push(0xD800 + ((*code - 0x10000) >> 10));
-            push(0xDC00 + ((*code - 0x10000) & 0x3FF));
-        } else {
-            push(*code);
-        }
-    }
-    push(0);
-    return bytes;
-}
+// ---------------------------------------------------------------- texts
 
 bool IsControl(char32_t code) { return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0); }
 
@@ -134,15 +40,6 @@ bool NeedsUtf16(std::string_view text)
         if (!code || IsControl(*code) || *code == kByteOrderMark) return true;
     }
     return false;
-}
-
-char32_t FoldCodePoint(char32_t c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
-        return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    return c;
 }
 
 // ---------------------------------------------------------------- parsing
@@ -326,7 +223,7 @@ private:
         if (value_.value.type == RegistryType::String && hexText_) {
             std::vector<uint8_t>& data = value_.value.data;
             if (data.size() % 2 != 0) Fail("文字列のデータが UTF-16 ではありません");
-            const std::string text = Utf16ToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
+            const std::string text = Utf16LeToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
             data.assign(text.begin(), text.end());
         }
         key_->Put(std::move(value_));
@@ -389,7 +286,7 @@ void AppendValue(std::string& out, const Value& value)
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     switch (value.value.type) {
     case RegistryType::String:
-        if (NeedsUtf16(text)) AppendHexList(out, HexType(RegistryType::String), Utf8ToUtf16(text), column);
+        if (NeedsUtf16(text)) AppendHexList(out, HexType(RegistryType::String), Utf8ToUtf16Le(text), column);
         else AppendQuoted(out, text);
         break;
     case RegistryType::DWord:
@@ -485,7 +382,7 @@ Hive Parse(std::string_view bytes)
             for (const char c : bytes) lines += c == '\n';
             throw Damage{lines, "UTF-16 のデータが途中で終わっています"};
         }
-        const std::string text = Utf16ToUtf8(bytes.substr(2), false);
+        const std::string text = Utf16LeToUtf8(bytes.substr(2), false);
         return Parser().Parse(text);
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -506,38 +403,6 @@ std::string Serialize(const Hive& hive)
 }
 
 // ---------------------------------------------------------------- texts
-
-std::string ValidUtf8(std::string_view text)
-{
-    std::string valid;
-    valid.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        if (NextCodePoint(text, i)) {
-            valid.append(text.substr(start, i - start));
-        } else {
-            AppendUtf8(valid, kReplacement);
-            ++i;
-        }
-    }
-    return valid;
-}
-
-std::string FoldCase(std::string_view text)
-{
-    std::string folded;
-    folded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        if (const std::optional<char32_t> code = NextCodePoint(text, i)) {
-            AppendUtf8(folded, FoldCodePoint(*code));
-        } else {
-            folded += text[start];  // not text: compared as it is
-            i = start + 1;
-        }
-    }
-    return folded;
-}
 
 std::vector<std::string> SplitPath(std::string_view path)
 {

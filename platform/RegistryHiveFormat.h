@@ -89,13 +89,7 @@ std::string Serialize(const Hive& hive);
 
 // ---------------------------------------------------------------- texts
 
-// The text with every byte that is not part of well-formed UTF-8 replaced by
-// U+FFFD, so that only readable text reaches the file.
-std::string ValidUtf8(std::string_view text);
-
-// The text with letters folded to lower case (ASCII, Latin-1, Greek,
-// Cyrillic and full-width Latin): two names are the same when their folds are.
-std::string FoldCase(std::string_view text);
+// Conversions and case folding: TextEncoding.h.
 
 // Splits "a\b\c" at each '\'.
 std::vector<std::string> SplitPath(std::string_view path);

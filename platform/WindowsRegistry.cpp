@@ -26,27 +26,14 @@ HKEY Handle(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 // without its terminator, or with an odd byte count, is taken as far as it goes.
 std::vector<uint8_t> TextFromRegistry(const std::vector<uint8_t>& bytes)
 {
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-        if (unit == 0) break;
-        units.push_back(unit);
-    }
-    const std::string text = Utf16ToUtf8(units);
+    const std::string text = Utf16LeToUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, true);
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// The terminator is part of the value.
 std::vector<uint8_t> TextToRegistry(const std::vector<uint8_t>& utf8)
 {
-    std::u16string units = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-    units.push_back(0);  // the terminator is part of the value
-    std::vector<uint8_t> bytes;
-    bytes.reserve(units.size() * 2);
-    for (const char16_t unit : units) {
-        bytes.push_back(uint8_t(unit));
-        bytes.push_back(uint8_t(unit >> 8));
-    }
-    return bytes;
+    return Utf8ToUtf16Le({reinterpret_cast<const char*>(utf8.data()), utf8.size()});
 }
 
 }  // namespace

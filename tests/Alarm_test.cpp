@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/Alarm.h"
+#include "app/AlarmRule.h"
 #include "platform/LocalTime.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/RegistryHiveFormat.h"
+#include "platform/TextEncoding.h"
 
 namespace hive = platform::hive;
 
@@ -46,5 +47,5 @@ TEST(RegistryHiveFormatTest, NamesCompareWithoutCase)
         {"ß", "ss", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hive::FoldCase(c.a) == hive::FoldCase(c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(platform::FoldCase(c.a) == platform::FoldCase(c.b), c.same) << c.a << " / " << c.b;
 }

@@ -3,14 +3,24 @@
 // reason, kills at any moment, stale temporary files), unwritable, damaged
 // and oversized files.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,7 +64,7 @@ protected:
     // The hive file holding one key with the given value lines.
     void WriteKey(const std::string& valueLines)
     {
-        ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
         WriteFile(Path(), std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n" + valueLines);
     }
 
@@ -62,13 +72,16 @@ protected:
 
     // Makes the hive unwritable. Root may write whatever the permission bits
     // say, so then a directory takes the place of the temporary file.
+    // On Windows the read-only attribute is left alone and the directory is used too.
     void MakeUnwritable(const RegistryHive& h)
     {
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::mkdir(h.TemporaryPath().c_str(), 0755), 0);
-        } else {
+#ifndef _WIN32
+        if (::geteuid() != 0) {
             ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+            return;
         }
+#endif
+        ASSERT_TRUE(std::filesystem::create_directory(h.TemporaryPath()));
     }
 
     TemporaryFolder dir;
@@ -173,7 +186,7 @@ TEST_F(RegistryHiveTest, TypedReadFailuresNameTheValue)
 
 TEST_F(RegistryHiveTest, KeyPathsIgnoreCaseAndOtherContentIsKept)
 {
-    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
     WriteFile(Path(), std::string("\xEF\xBB\xBF") + kHeader +
                           "\r\n"
                           "; kept by hand\r\n"
@@ -304,11 +317,20 @@ TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
     }
 }
 
+TEST_F(RegistryHiveTest, FolderInTheFilesPlaceIsNoStore)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Path()));
+    Registry registry(hive());
+    const std::string message = ErrorOf([&] { registry.OpenKey(kKey, false); });
+    EXPECT_EQ(message, "レジストリファイル '" + Path() + "' の 1 行目が壊れています（通常のファイルではありません）");
+    EXPECT_TRUE(std::filesystem::is_directory(Path()));
+}
+
 TEST_F(RegistryHiveTest, CreatingOnADamagedFileKeepsItAsideAndStartsAfresh)
 {
     WriteKey("\"PosX\"=dword:00000064\n\"Config\"=hex:01,02,\\\n");
     const std::string damaged = ReadFile(Path());
-    ASSERT_EQ(::mkdir((Path() + ".damaged").c_str(), 0755), 0);  // an earlier copy is never replaced
+    ASSERT_TRUE(std::filesystem::create_directory(Path() + ".damaged"));  // an earlier copy is never replaced
 
     Registry registry(hive());
     ASSERT_TRUE(registry.OpenKey(kKey, true));
@@ -327,6 +349,18 @@ TEST_F(RegistryHiveTest, CreatingOnADamagedFileKeepsItAsideAndStartsAfresh)
     EXPECT_EQ(registry.ReadInteger("PosX"), 7);
 }
 
+#ifdef _WIN32
+TEST_F(RegistryHiveTest, DefaultPathIsInTheRoamingApplicationData)
+{
+    {
+        ScopedEnvironment appData("APPDATA", "C:\\Users\\\xE5\xA4\xAA\xE9\x83\x8E\\AppData\\Roaming\\");
+        EXPECT_EQ(RegistryHive::DefaultPath(), "C:\\Users\\\xE5\xA4\xAA\xE9\x83\x8E\\AppData\\Roaming\\Ruvo\\Tockabelle.reg");
+    }
+    ScopedEnvironment appData("APPDATA", nullptr);
+    ScopedEnvironment profile("USERPROFILE", "C:\\Users\\u");
+    EXPECT_EQ(RegistryHive::DefaultPath(), "C:\\Users\\u\\AppData\\Roaming\\Ruvo\\Tockabelle.reg");
+}
+#else
 TEST_F(RegistryHiveTest, DefaultPathFollowsXdgConfigHome)
 {
     const char* homeVariable = std::getenv("HOME");
@@ -342,9 +376,11 @@ TEST_F(RegistryHiveTest, DefaultPathFollowsXdgConfigHome)
     ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(RegistryHive::DefaultPath(), home + "/.config/Ruvo/Tockabelle.reg");
 }
+#endif
 
 namespace {
 
+#ifndef _WIN32
 // Runs `action` in a child process and returns the text it hands back; the
 // child may change what the parent must not (its user, its limits).
 std::string InChild(const std::function<std::string()>& action)
@@ -384,6 +420,7 @@ std::string Joined(const std::vector<std::string>& names)
     for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
     return text;
 }
+#endif
 
 std::string Utf16LeWithByteOrderMark(const std::u16string& text)
 {
@@ -397,6 +434,8 @@ std::string Utf16LeWithByteOrderMark(const std::u16string& text)
 
 }  // namespace
 
+// Another user, a file size limit and a child process: POSIX means.
+#ifndef _WIN32
 TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
 {
     const passwd* nobody = ::getpwnam("nobody");
@@ -447,6 +486,7 @@ TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
         ::chmod(dir.filePath("Ruvo").c_str(), 0755);
     }
 }
+#endif
 
 TEST_F(RegistryHiveTest, EveryTextComesBackAsItWas)
 {
@@ -487,7 +527,7 @@ TEST_F(RegistryHiveTest, EveryTextComesBackAsItWas)
 
 TEST_F(RegistryHiveTest, ReadsAWindowsExportAsItIsAndSavesUtf8)
 {
-    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
     WriteFile(Path(), Utf16LeWithByteOrderMark(
                           u"Windows Registry Editor Version 5.00\r\n"
                           u"\r\n"
@@ -533,7 +573,7 @@ TEST_F(RegistryHiveTest, FileOverOneMebibyteIsDamagedWithoutBeingRead)
         }
         return text;
     };
-    ASSERT_EQ(::mkdir(dir.filePath("Ruvo").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
 
     WriteFile(Path(), fileOf(1 << 20));
     ASSERT_EQ(ReadFile(Path()).size(), std::size_t(1) << 20);
@@ -545,19 +585,23 @@ TEST_F(RegistryHiveTest, FileOverOneMebibyteIsDamagedWithoutBeingRead)
     WriteFile(Path(), fileOf((1 << 20) + 1));
     EXPECT_NE(ErrorOf([&] { registry.OpenKey(kKey, false); }).find("1 行目が壊れています（1 MiB を超える"), std::string::npos);
 
-    // 64 GiB that would exhaust memory if read: the size alone decides.
-    ASSERT_EQ(::truncate(Path().c_str(), off_t(64) << 30), 0);
+    // A size that would exhaust memory if read, beyond 32 bits: the size alone
+    // decides. (On Windows a file's end reserves its space, so less there.)
+#ifdef _WIN32
+    const std::uintmax_t huge = (std::uintmax_t(4) << 30) + 1;
+#else
+    const std::uintmax_t huge = std::uintmax_t(64) << 30;
+#endif
+    std::filesystem::resize_file(Path(), huge);
     EXPECT_NE(ErrorOf([&] { registry.OpenKey(kKey, false); }).find("1 MiB を超える"), std::string::npos);
 
     // The next save keeps it aside, as any damaged file.
     ASSERT_TRUE(registry.OpenKey(kKey, true));
     registry.WriteInteger("PosX", 2);
     registry.Flush();
-    struct stat aside {};
-    ASSERT_EQ(::stat((Path() + ".damaged").c_str(), &aside), 0);
-    EXPECT_EQ(aside.st_size, off_t(64) << 30);
+    EXPECT_EQ(std::filesystem::file_size(Path() + ".damaged"), huge);
     EXPECT_LT(ReadFile(Path()).size(), 200u);
-    ::unlink((Path() + ".damaged").c_str());
+    std::filesystem::remove(Path() + ".damaged");
 }
 
 TEST_F(RegistryHiveTest, StoreOfFourThousandValuesLoads)
@@ -572,6 +616,7 @@ TEST_F(RegistryHiveTest, StoreOfFourThousandValuesLoads)
     EXPECT_EQ(registry.ReadInteger("VALUE3999"), 0);
 }
 
+#ifndef _WIN32
 TEST_F(RegistryHiveTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewStore)
 {
     static const char* const kNames[] = {"PosY", "PosX", "Height", "Width", "Config", "WaveName", "AlarmMes"};
@@ -634,6 +679,7 @@ TEST_F(RegistryHiveTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewStore)
     EXPECT_EQ(OthersBeside(Path()), std::vector<std::string>()) << "left temporaries during the rounds: " << leftTemporaries;
 }
 
+
 TEST_F(RegistryHiveTest, SaveRemovesOnlyTemporaryFilesOfDeadProcesses)
 {
     WriteKey("");
@@ -652,3 +698,70 @@ TEST_F(RegistryHiveTest, SaveRemovesOnlyTemporaryFilesOfDeadProcesses)
     EXPECT_FALSE(std::filesystem::exists(base + std::to_string(dead)));
     for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
+#else
+namespace {
+
+// This test program started again, suspended: a process that runs until it
+// is ended, or, ended at once, one that has run.
+struct ChildProcess {
+    explicit ChildProcess(bool end)
+    {
+        wchar_t self[MAX_PATH];
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                              &startup, &info))
+            return;
+        ::CloseHandle(info.hThread);
+        if (end) {
+            ::TerminateProcess(info.hProcess, 0);
+            ::WaitForSingleObject(info.hProcess, INFINITE);
+        }
+    }
+    ~ChildProcess()
+    {
+        if (!info.hProcess) return;
+        ::TerminateProcess(info.hProcess, 0);
+        ::CloseHandle(info.hProcess);
+    }
+    std::string Id() const { return std::to_string(info.dwProcessId); }
+    PROCESS_INFORMATION info{};
+};
+
+}  // namespace
+
+TEST_F(RegistryHiveTest, SaveRemovesOnlyTemporaryFilesOfDeadProcesses)
+{
+    WriteKey("");
+    const ChildProcess dead(true), running(false);
+    ASSERT_TRUE(dead.info.hProcess && running.info.hProcess);
+    const std::string base = Path() + ".tmp.";
+    const std::vector<std::string> kept = {base + running.Id(), base + "notapid", Path() + ".damaged"};
+    WriteFile(base + dead.Id(), "half a save");
+    for (const std::string& path : kept) WriteFile(path, "x");
+
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("PosX", 1);
+    registry.Flush();
+    EXPECT_FALSE(std::filesystem::exists(base + dead.Id()));
+    for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndNamesTheFile)
+{
+    WriteKey("\"PosY\"=dword:00000001\n");
+    const std::string before = ReadFile(Path());
+    auto h = hive();
+    Registry registry(h);
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    ASSERT_TRUE(std::filesystem::create_directory(h->TemporaryPath()));
+    registry.WriteInteger("PosY", 2);
+    registry.WriteInteger("PosX", 3);
+    const std::string message = ErrorOf([&] { registry.Flush(); });
+    EXPECT_EQ(message.rfind("'PosY' のデータを書き込めません（'" + h->TemporaryPath() + "' を作成できません: ", 0), 0u) << message;
+    EXPECT_EQ(ReadFile(Path()), before);
+}
+#endif

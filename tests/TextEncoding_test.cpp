@@ -64,6 +64,12 @@ TEST(TextEncoding, NamesCompareWithoutRegardToCase)
         {"Łódź", "łÓDŹ", true},
         {"Время", "вРЕМЯ", true},
         {"ＡＢＣ", "ａｂｃ", true},
+        // Once folded differently by the two registries:
+        {"Ÿ", "ÿ", true},
+        {"ΪΫ", "ϊϋ", true},
+        {"İ", "i", false},
+        {"×", "÷", false},
+        {"\xFF", "\xFE", false},  // not text: compared byte for byte
         {"時計", "時計", true},
         {"PosX", "PosY", false},
         {"Pos", "PosX", false},
@@ -73,4 +79,16 @@ TEST(TextEncoding, NamesCompareWithoutRegardToCase)
         EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " | " << c.b;
         EXPECT_EQ(SameNameIgnoringCase(c.b, c.a), c.same) << c.b << " | " << c.a;
     }
+}
+
+TEST(TextEncoding, Utf16LeBytesAsExportFilesAndRegSzHoldThem)
+{
+    const std::string bytes("P\0o\0s\0\0\0X\0", 10);
+    EXPECT_EQ(platform::Utf16LeToUtf8(bytes, true), "Pos");
+    EXPECT_EQ(platform::Utf16LeToUtf8(bytes, false), std::string("Pos\0X", 5));
+    EXPECT_EQ(platform::Utf16LeToUtf8(std::string("\x77\x8d\x3d", 3), false), "起") << "an odd last byte is not read";
+    EXPECT_EQ(platform::Utf16LeToUtf8(std::string("\x3d\xd8\x50\xdd\x00\xd8", 6), false), "\xF0\x9F\x95\x90\xEF\xBF\xBD");
+
+    EXPECT_EQ(platform::Utf8ToUtf16Le("起\xFF"), (std::vector<uint8_t>{0x77, 0x8d, 0xfd, 0xff, 0, 0}));
+    EXPECT_EQ(platform::Utf8ToUtf16Le(""), (std::vector<uint8_t>{0, 0}));
 }

@@ -2,8 +2,10 @@
 // XDG_CONFIG_HOME.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -146,6 +148,18 @@ protected:
 
     std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg"); }
 
+    // The store's own backend, found through XDG_CONFIG_HOME. On Windows that
+    // is the system's registry, whose cases WindowsRegistry_test runs; these
+    // run there on the file hive, as the store would read a copied file.
+    std::shared_ptr<platform::RegistryBackend> Backend() const
+    {
+#ifdef _WIN32
+        return std::make_shared<platform::RegistryHive>(Path());
+#else
+        return platform::DefaultRegistryBackend();
+#endif
+    }
+
     // A hive holding the key with these value lines.
     void WriteKey(const std::string& valueLines, const char* section = kSection)
     {
@@ -155,13 +169,13 @@ protected:
 
     void Load()
     {
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         store.ReadConfig();
     }
 
     void Save()
     {
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         store.WriteConfig();
     }
 
@@ -304,7 +318,7 @@ TEST_F(StoreTest, FirstRunRegistersDefaultsOnceFromTheScreenSize)
         EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\ruvo\\Tockabelle]"), std::string::npos);
         EXPECT_EQ(ValueNames(file),
                   (std::vector<std::string>{"PosX", "PosY", "Width", "Height", "Version", "Config"}));
-        platform::Registry registry;
+        platform::Registry registry(Backend());
         ASSERT_TRUE(registry.OpenKey("Software\\Ruvo\\Tockabelle", false));
         EXPECT_EQ(registry.ReadInteger("PosX"), 100);
         EXPECT_EQ(registry.ReadInteger("PosY"), 100);
@@ -449,12 +463,16 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
     WriteKey(kPositionAndSize);
     const std::string before = ReadFile(Path());
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
-    if (::geteuid() == 0) {
-        // Root writes whatever the permission bits say; a directory where the
-        // next version of the file would go stops it all the same.
-        ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
-    } else {
+#ifndef _WIN32
+    if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+    } else
+#endif
+    {
+        // Root writes whatever the permission bits say (and on Windows the
+        // read-only attribute is left alone); a directory where the next
+        // version of the file would go stops it all the same.
+        ASSERT_TRUE(std::filesystem::create_directory(temporary));
     }
     EXPECT_THROW(Load(), platform::ProgramExit);
     EXPECT_EQ(shown, std::vector<std::string>{kRegisterFailed});
@@ -664,7 +682,7 @@ TEST_F(StoreTest, BadValueCostsNoOtherValueAcrossAStartAndAClose)
 
         // Start: the load reports the first bad value; the recovery that
         // follows it says nothing more and writes nothing.
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }), c.error);
         if (!c.error.empty()) {
             EXPECT_NO_THROW(store.RecoverConfig());
@@ -719,7 +737,7 @@ TEST_F(StoreTest, DamagedFileGivesTheDefaultsAndIsKeptAsideAtTheClose)
         window = Rect{};
         Config = TConfig{};
 
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         const std::string error = RegistryErrorOf([&] { store.ReadConfig(); });
         EXPECT_NE(error.find(Path()), std::string::npos) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -801,7 +819,7 @@ TEST_F(StoreTest, UnchangedConfigGoesBackByteForByte)
         SCOPED_TRACE(c.name);
         WriteKey(UserValuesWith());
         Config = TConfig{};
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         store.ReadConfig();
         ASSERT_EQ(Config, UserConfig());
         c.change(Config);
@@ -838,7 +856,7 @@ TEST_F(StoreTest, ShortConfigIsCompletedAtTheClose)
         SCOPED_TRACE(c.name);
         WriteKey(c.values);
         Config = TConfig{};
-        TVobiRegistry store(window);
+        TVobiRegistry store(window, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }).empty(), !c.failedLoad);
         if (c.failedLoad) store.RecoverConfig();
         TConfig expected = c.expected;
@@ -868,7 +886,7 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     // Root writes whatever the permission bits say; a directory where the next
     // version of the file would go stops the save all the same.
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
-    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
     window = Bounds(1, 2, 3, 4);
     Config = DefaultConfig();
 
@@ -877,5 +895,5 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     EXPECT_EQ(message.rfind("設定を保存できません（", 0), 0u) << message;
     EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
     EXPECT_EQ(ReadFile(Path()), before);
-    ::rmdir(temporary.c_str());
+    std::filesystem::remove(temporary);
 }

@@ -68,45 +68,26 @@ private:
     TConfig savedConfig_;
 };
 
-TEST_F(Picture, FrameValuesFollowTheSize)
+// The values themselves: VobiFrame_test.
+TEST_F(Picture, DrawFaceSetsTheFrameValuesOfThePicturesSize)
 {
     const struct {
         int32_t width, height;
-        int32_t centreX, centreY, halfWidth, negHalfHeight;
-        float penScale;
-    } cases[] = {
-        {200, 200, 100, 100, 100, -100, 100.0f},
-        {216, 183, 108, 91, 108, -91, 91.0f},
-        {50, 50, 25, 25, 25, -25, 25.0f},
-        {183, 216, 91, 108, 91, -108, 91.0f},
-        {0, 120, 0, 0, 0, 0, 0.0f},
-        {120, 0, 0, 0, 0, 0, 0.0f},
-    };
+    } cases[] = {{216, 183}, {183, 216}, {0, 120}, {120, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         face.DrawFace(c.width, c.height);
-        EXPECT_EQ(CentreX, c.centreX);
-        EXPECT_EQ(CentreY, c.centreY);
-        EXPECT_EQ(HalfWidth, c.halfWidth);
-        EXPECT_EQ(NegHalfHeight, c.negHalfHeight);
-        EXPECT_EQ(PenScale, c.penScale);
-        EXPECT_EQ(LineUnit, 0.057142857f);
-        // Both pictures get the size; a size without pixels reads back as 0 x 0.
+        // Both pictures get the size; a size without pixels reads back as 0 x 0,
+        // and its frame values are those of 0 x 0.
         const bool empty = c.width == 0 || c.height == 0;
         EXPECT_EQ(face.Width(), empty ? 0 : c.width);
         EXPECT_EQ(face.Height(), empty ? 0 : c.height);
         EXPECT_EQ(hands.Width(), face.Width());
         EXPECT_EQ(hands.Height(), face.Height());
+        EXPECT_EQ((TFrameValues{CentreX, CentreY, HalfWidth, NegHalfHeight, PenScale, LineUnit}),
+                  FrameValuesOf(face.Width(), face.Height()));
+        EXPECT_EQ(face.PointAt(1, -1), PixelOf(FrameValuesOf(face.Width(), face.Height()), 1, -1));
     }
-}
-
-TEST_F(Picture, OddSizeMapsTheEdges)
-{
-    face.DrawFace(216, 183);
-    EXPECT_EQ(face.PointAt(0, 1), (TPoint{108, 0}));
-    EXPECT_EQ(face.PointAt(0, -1), (TPoint{108, 182}));  // the last row
-    EXPECT_EQ(face.PointAt(1, 0), (TPoint{216, 91}));    // one past the last column
-    EXPECT_EQ(face.PointAt(-1, 0), (TPoint{0, 91}));
 }
 
 TEST_F(Picture, FaceAt200WithHourMarks)

@@ -4,6 +4,10 @@
 #include <random>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 std::string Utf8(const std::filesystem::path& path)
@@ -17,10 +21,43 @@ std::filesystem::path FromUtf8(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+#ifdef _WIN32
+// Environment texts are UTF-8 here, as everywhere in the program; the
+// narrow calls would take them in the system's code page.
+std::wstring Wide(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(std::size_t(::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
+    return wide;
+}
+
+std::string Narrow(const wchar_t* wide)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(std::size_t(length > 0 ? length : 1), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+    text.pop_back();
+    return text;
+}
+#endif
+
+const char* GetVariable(const std::string& name, std::string& storage)
+{
+#ifdef _WIN32
+    const wchar_t* value = ::_wgetenv(Wide(name).c_str());
+    if (!value) return nullptr;
+    storage = Narrow(value);
+    return storage.c_str();
+#else
+    (void)storage;
+    return std::getenv(name.c_str());
+#endif
+}
+
 void SetVariable(const std::string& name, const std::string* value)
 {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), value ? value->c_str() : "");
+    ::_wputenv_s(Wide(name).c_str(), value ? Wide(*value).c_str() : L"");
 #else
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
     else ::unsetenv(name.c_str());
@@ -63,7 +100,8 @@ std::string TemporaryFolder::filePath(const std::string& relative) const { retur
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const char* value) : name_(std::move(name))
 {
-    if (const char* previous = std::getenv(name_.c_str())) {
+    std::string storage;
+    if (const char* previous = GetVariable(name_, storage)) {
         wasSet_ = true;
         previous_ = previous;
     }

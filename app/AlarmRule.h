@@ -1,7 +1,8 @@
 #pragma once
-// The daily alarm's rule: when a redraw of the clock sets the alarm off. Kept
-// apart from the window so that it can be checked without a display; the
-// window's Alarm (Alarm.cpp) plays the wave and shows the message.
+// The daily alarm's rule: when a redraw of the clock sets the alarm off. Part
+// of the core, without Qt, so that it is checked without a display and on
+// every system; the window's Alarm (Alarm.cpp) plays the wave and shows the
+// message.
 
 #include <cstdint>
 #include <optional>
