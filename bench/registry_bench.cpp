@@ -17,6 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/RegistryHiveFormat.h"
+#include "tests/support/WindowRect.h"
 
 namespace {
 
@@ -53,18 +54,6 @@ struct StoreFile {
     ~StoreFile() { std::filesystem::remove_all(folder); }
 };
 
-struct Bounds : TWindowBounds {
-    int32_t left = 0, top = 0, width = 0, height = 0;
-    int32_t Left() const override { return left; }
-    int32_t Top() const override { return top; }
-    int32_t Width() const override { return width; }
-    int32_t Height() const override { return height; }
-    void SetLeft(int32_t v) override { left = v; }
-    void SetTop(int32_t v) override { top = v; }
-    void SetWidth(int32_t v) override { width = v; }
-    void SetHeight(int32_t v) override { height = v; }
-};
-
 void ParseText(benchmark::State& state)
 {
     const std::string text = StoreText(int(state.range(0)));
@@ -91,7 +80,7 @@ BENCHMARK(OpenAndReadSevenValues)->Arg(0)->Arg(4000)->Unit(benchmark::kMilliseco
 void ReadConfig(benchmark::State& state)
 {
     const StoreFile file(int(state.range(0)));
-    Bounds window;
+    Rect window;
     TVobiRegistry store(window, std::make_shared<platform::RegistryHive>(file.path));
     for (auto _ : state) store.ReadConfig();
 }

@@ -22,6 +22,7 @@
 #include "platform/RegistryHive.h"
 #include "platform/Screen.h"
 #include "support/TemporaryFolder.h"
+#include "support/WindowRect.h"
 #include "support/TestFiles.h"
 
 // Failures show the record field by field.
@@ -87,36 +88,6 @@ std::string RegistryErrorOf(Action action)
         return error.what();
     }
     return "";
-}
-
-// The clock window as the store sees it: a plain rectangle, starting at the
-// design bounds of the window's layout.
-struct Rect : TWindowBounds {
-    int32_t left = 324, top = 172, width = 216, height = 183;
-    int32_t Left() const override { return left; }
-    int32_t Top() const override { return top; }
-    int32_t Width() const override { return width; }
-    int32_t Height() const override { return height; }
-    void SetLeft(int32_t v) override { left = v; }
-    void SetTop(int32_t v) override { top = v; }
-    void SetWidth(int32_t v) override { width = v; }
-    void SetHeight(int32_t v) override { height = v; }
-    bool operator==(const Rect& o) const
-    {
-        return left == o.left && top == o.top && width == o.width && height == o.height;
-    }
-};
-
-Rect Bounds(int32_t left, int32_t top, int32_t width, int32_t height)
-{
-    Rect r;
-    r.left = left, r.top = top, r.width = width, r.height = height;
-    return r;
-}
-
-std::ostream& operator<<(std::ostream& out, const Rect& r)
-{
-    return out << r.left << "," << r.top << " " << r.width << "x" << r.height;
 }
 
 class StoreTest : public ::testing::Test {
@@ -893,7 +864,10 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     // The user is told why, in the system's words.
     const std::string message = RegistryErrorOf([&] { Save(); });
     EXPECT_EQ(message.rfind("設定を保存できません（", 0), 0u) << message;
+    EXPECT_NE(message.find("に書き込めません: "), std::string::npos) << message;
+#ifndef _WIN32
     EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
+#endif
     EXPECT_EQ(ReadFile(Path()), before);
     std::filesystem::remove(temporary);
 }
