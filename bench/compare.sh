@@ -7,7 +7,10 @@
 #     60 s after that first minute's start-up (5 s to 65 s);
 #   - the clock's resident memory after 60 s, and with --long its growth from
 #     minute 1 to minute 10;
-#   - the time from start until the window is mapped, median of 5 starts;
+#   - the time from start until the X server maps the window (its MapNotify
+#     on the root window, seen by xev), median of 5 starts;
+#   - resize steps per CPU second of the clock and its server while xdotool
+#     resizes the window 40 times;
 #   - for Tockabelle, over 120 s at the default interval: seconds skipped and
 #     seconds drawn twice, read from its tick log (the logging category
 #     tockabelle.tick, enabled with QT_LOGGING_RULES).
@@ -15,6 +18,8 @@
 #   - wake-ups per second of the clock and of its X server while running:
 #     voluntary and involuntary context switches of every thread
 #     (/proc/PID/task/*/status), over the same window as the CPU.
+#
+# Each X server picks a free display number itself (Xvfb -displayfd).
 #
 # Usage: bench/compare.sh [--quick] [--long] [--size N | --sizes "N ..."] [--no-tick-log] [--minute-hands] [BIN_DIR]
 #   BIN_DIR  where tockabelle is (default: build/bin, as ./test.sh leaves it)
@@ -27,7 +32,7 @@
 #   --minute-hands our clock without second hand and smooth hands: its
 #            picture changes once a minute
 #
-# Uses only public tools: Xvfb, xdotool, /usr/bin/time and /proc. CPU times
+# Uses only public tools: Xvfb, xdotool, xev, /usr/bin/time and /proc. CPU times
 # are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
 # schedstat); the clock's total at its exit is cross-checked with
 # /usr/bin/time.
@@ -44,7 +49,7 @@ while [ $# -gt 0 ]; do
     --size) SIDE=$2; shift ;;
     --no-tick-log) TICK_LOG=0 ;;
     --minute-hands) SECOND_HAND=00 ;;
-    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d'; exit 0 ;;
     *) BIN=$1 ;;
   esac
   shift
