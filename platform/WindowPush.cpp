@@ -66,7 +66,6 @@ void WatchExposes(QWidget& widget, QWindow& window)
 // and the kernel free the segment when the process ends.
 class SharedMirror {
 public:
-
     // Makes the mirror fit width x height; false when shared memory is not to
     // be had (a remote server, the user's QT_XCB_NO_MITSHM, no extension).
     bool Fit(xcb_connection_t* connection, int width, int height)
