@@ -7,7 +7,10 @@
 #     60 s after that first minute's start-up (5 s to 65 s);
 #   - the clock's resident memory after 60 s, and with --long its growth from
 #     minute 1 to minute 10;
-#   - the time from start until the window is mapped, median of 5 starts;
+#   - the time from start until the X server maps the window (its MapNotify
+#     on the root window, seen by xev), median of 5 starts;
+#   - resize steps per CPU second of the clock and its server while xdotool
+#     resizes the window 40 times;
 #   - for Tockabelle, over 120 s at the default interval: seconds skipped and
 #     seconds drawn twice, read from its tick log (the logging category
 #     tockabelle.tick, enabled with QT_LOGGING_RULES).
@@ -16,41 +19,60 @@
 #     voluntary and involuntary context switches of every thread
 #     (/proc/PID/task/*/status), over the same window as the CPU.
 #
-# Usage: bench/compare.sh [--quick] [--long] [--size N] [--no-tick-log] [--minute-hands] [BIN_DIR]
+# Each X server picks a free display number itself (Xvfb -displayfd).
+#
+# Usage: bench/compare.sh [--quick] [--long] [--size N | --sizes "N ..."] [--no-tick-log] [--minute-hands] [BIN_DIR]
 #   BIN_DIR  where tockabelle is (default: build/bin, as ./test.sh leaves it)
 #   --quick  20 s instead of 60, 30 s of ticks instead of 120, 3 starts
 #   --long   also runs both clocks for 10 minutes for the memory growth
 #   --size N both clocks N x N pixels (default 256)
+#   --sizes "128 256 512 1024"  one measurement per size, one after the other
 #   --no-tick-log  our clock runs without its tick log, which costs it CPU;
 #            the rows read from the log are left out
 #   --minute-hands our clock without second hand and smooth hands: its
 #            picture changes once a minute
 #
-# Uses only public tools: Xvfb, xdotool, /usr/bin/time and /proc. CPU times
+# Uses only public tools: Xvfb, xdotool, xev, /usr/bin/time and /proc. CPU times
 # are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
 # schedstat); the clock's total at its exit is cross-checked with
 # /usr/bin/time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01
+QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01 SIZES=
+ARGS=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
+    --sizes) SIZES=$2; shift ;;
     --quick) QUICK=1 ;;
     --long) LONG=1 ;;
     --size) SIDE=$2; shift ;;
     --no-tick-log) TICK_LOG=0 ;;
     --minute-hands) SECOND_HAND=00 ;;
-    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d'; exit 0 ;;
     *) BIN=$1 ;;
   esac
   shift
 done
+# Several sizes: one measurement after the other, each with its own table.
+if [ -n "$SIZES" ]; then
+  rest=() skip=0
+  for a in "${ARGS[@]}"; do
+    [ $skip = 1 ] && { skip=0; continue; }
+    case $a in --sizes|--size) skip=1 ;; *) rest+=("$a") ;; esac
+  done
+  status=0
+  for side in $SIZES; do
+    "$0" "${rest[@]}" --size "$side" || status=1
+    echo
+  done
+  exit $status
+fi
 CPU_WINDOW=60 TICK_SECONDS=120 STARTS=5 SETTLE=5
 [ $QUICK = 1 ] && CPU_WINDOW=20 TICK_SECONDS=30 STARTS=3
 LONG_SECONDS=600
 
-for tool in Xvfb xdotool xclock /usr/bin/time; do
+for tool in Xvfb xdotool xclock xev stdbuf /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install xvfb xdotool x11-apps time)" >&2; exit 2; }
 done
 [ -x "$BIN/tockabelle" ] || { echo "compare.sh: no $BIN/tockabelle; run ./test.sh first" >&2; exit 2; }
@@ -98,20 +120,16 @@ switches() {
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status 2>/dev/null; }
 
-# start_server NAME: an X server of its own, its display in DISPLAY_<NAME>.
+# start_server NAME: an X server of its own, on a display number it picks
+# itself (-displayfd), its display in DISPLAY_<NAME>.
 start_server() {
-  local n
-  for n in $(seq 150 250); do
-    [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && break
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local fifo=$WORK/displayfd_$1 n=
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   local pid=$!
   PIDS+=("$pid")
-  local i
-  for i in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.05
-  done
+  read -r -t 20 n <"$fifo"
+  [ -n "$n" ] || { echo "compare.sh: Xvfb did not start" >&2; exit 2; }
   eval "DISPLAY_$1=:$n SERVER_$1=$pid"
 }
 
@@ -138,13 +156,21 @@ launch() {
   eval "CLOCK_$1=$child TIMER_$1=$timer"
 }
 
-mapped() {  # mapped NAME: a viewable window of that clock exists
+# watch_maps NAME OUT: from now on, writes the moment (ns) the X server
+# reports the first window mapped on the root window of that clock's server;
+# its pid in WATCHER.
+watch_maps() {
   local display
   eval "display=\$DISPLAY_$1"
-  case $1 in
-    ours) DISPLAY=$display xdotool search --onlyvisible --name '^Tockabelle$' >/dev/null 2>&1 ;;
-    xclock) DISPLAY=$display xdotool search --onlyvisible --class '^XClock$' >/dev/null 2>&1 ;;
-  esac
+  : >"$2"
+  DISPLAY=$display stdbuf -oL xev -root -event substructure 2>/dev/null |
+    while IFS= read -r line; do
+      case $line in MapNotify*) now_ns >"$2"; break ;; esac
+    done &
+  WATCHER=$!
+  # xev is listening once its first line (for example an expose) may come;
+  # give it the time to select its events.
+  sleep 0.3
 }
 
 stop_clock() {  # stop_clock NAME
@@ -195,6 +221,10 @@ for mark in $marks; do
   sample "t$mark"
 done
 for name in ours xclock; do stop_clock $name; done
+for name in ours xclock; do
+  eval "c=\$(( CLOCK_CPU_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_CPU_t${SETTLE}_$name + SERVER_CPU_t$((CPU_WINDOW + SETTLE))_$name - SERVER_CPU_t${SETTLE}_$name ))"
+  eval "RUN_CPU_PER_S_$name=\$(awk -v ns=$c -v s=$CPU_WINDOW 'BEGIN {printf \"%.6f\", ns / 1e9 / s}')"
+done
 
 # --- ticks: every redraw of the first TICK_SECONDS, in order ---
 read -r SKIPPED DOUBLED REDRAWS < <(
@@ -213,20 +243,57 @@ read -r SKIPPED DOUBLED REDRAWS < <(
     END { print skipped + 0, doubled + 0, n + 0 }' "$WORK/log_ours")
 TICK_PLACES=$(awk '/redraw/ {split($NF, t, "."); print t[2] + 0}' "$WORK/log_ours" | median)
 
-# --- time until the window is mapped ---
+# --- time until the window is mapped, from the X server's MapNotify ---
 for name in ours xclock; do
   : > "$WORK/mapped_$name"
   for i in $(seq "$STARTS"); do
+    watch_maps $name "$WORK/map_at"
     t0=$(now_ns)
     launch $name /dev/null /dev/null
-    until mapped $name; do
+    until [ -s "$WORK/map_at" ]; do
       [ $(( $(now_ns) - t0 )) -gt 20000000000 ] && break
-      sleep 0.002
+      sleep 0.01
     done
-    echo $(( ($(now_ns) - t0) / 1000000 )) >> "$WORK/mapped_$name"
+    [ -s "$WORK/map_at" ] && echo $(( ($(cat "$WORK/map_at") - t0) / 1000000 )) >> "$WORK/mapped_$name"
+    kill "$WATCHER" 2>/dev/null
     stop_clock $name
     sleep 0.5
   done
+done
+
+# --- resize: CPU per step while the window is resized step by step ---
+# Both clocks at the measured size, resized by xdotool RESIZE_STEPS times
+# between SIDE and SIDE - 24 pixels, each step waiting for the server's
+# ConfigureNotify; the rate is steps per second of the clock's and its
+# server's CPU over those steps (the clock can keep up with that many steps
+# a second on one core), and the wall rate is shown beside it.
+RESIZE_STEPS=40
+for name in ours xclock; do
+  launch $name /dev/null /dev/null
+  eval "display=\$DISPLAY_$name clock=\$CLOCK_$name server=\$SERVER_$name"
+  window=
+  for i in $(seq 200); do
+    case $name in
+      ours) window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Tockabelle$' 2>/dev/null | head -n 1) ;;
+      xclock) window=$(DISPLAY=$display xdotool search --onlyvisible --class '^XClock$' 2>/dev/null | head -n 1) ;;
+    esac
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  sleep 1.5
+  c0=$(cpu_ns "$clock") s0=$(cpu_ns "$server") t0=$(now_ns)
+  for i in $(seq $RESIZE_STEPS); do
+    side=$(( i % 2 ? SIDE - 24 : SIDE ))
+    DISPLAY=$display xdotool windowsize --sync "$window" $side $side 2>/dev/null
+  done
+  # Let the last step's drawing finish before the CPU is read.
+  sleep 1
+  c1=$(cpu_ns "$clock") s1=$(cpu_ns "$server") t1=$(now_ns)
+  # One second of running (about one redraw) is taken off.
+  eval "RESIZE_$name=\$(awk -v n=$RESIZE_STEPS -v cpu=$(( c1 - c0 + s1 - s0 )) -v idle=\${RUN_CPU_PER_S_$name:-0} \
+    'BEGIN {cpu = cpu / 1e9 - idle; if (cpu <= 0) print \"n/a\"; else printf \"%.0f\", n / cpu}')"
+  eval "RESIZE_WALL_$name=\$(awk -v n=$RESIZE_STEPS -v ns=$(( t1 - t0 - 1000000000 )) 'BEGIN {printf \"%.0f\", n / (ns / 1e9)}')"
+  stop_clock $name
 done
 
 # --- the table ---
@@ -266,7 +333,9 @@ if [ $LONG = 1 ]; then
   row "resident memory growth, minute 1 to 10, MB" "$(mb $((b_ours - a_ours)))" "$(mb $((b_x - a_x)))" "ours <= 1"
 fi
 m_ours=$(median < "$WORK/mapped_ours") m_x=$(median < "$WORK/mapped_xclock")
-row "start until the window is mapped, ms (median of $STARTS)" "$m_ours" "$m_x" "ours <= 3 x xclock"
+row "start until the server maps the window, ms (median of $STARTS)" "$m_ours" "$m_x" "ours <= 3 x xclock"
+row "resize steps per CPU second, clock + server ($RESIZE_STEPS steps)" "$RESIZE_ours" "$RESIZE_xclock" "ours >= 30 at 1024, >= 20 at 2048"
+row "  steps per second of wall time (xdotool-bound)" "$RESIZE_WALL_ours" "$RESIZE_WALL_xclock" ""
 if [ $TICK_LOG = 1 ]; then
   row "seconds skipped in ${TICK_SECONDS} s (${REDRAWS} redraws)" "$SKIPPED" "-" "0"
   row "seconds drawn twice in ${TICK_SECONDS} s" "$DOUBLED" "-" "0"

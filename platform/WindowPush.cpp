@@ -13,6 +13,12 @@
 #if QT_CONFIG(xcb) && defined(TOCKABELLE_HAVE_XCB)
 #include <xcb/xcb.h>
 #define TOCKABELLE_PUSH_XCB 1
+#if defined(TOCKABELLE_HAVE_XCB_SHM)
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#define TOCKABELLE_PUSH_SHM 1
+#endif
 #endif
 
 namespace platform {
@@ -47,11 +53,100 @@ void WatchExposes(QWidget& widget, QWindow& window)
 
 #ifdef TOCKABELLE_PUSH_XCB
 
+#ifdef TOCKABELLE_PUSH_SHM
+
+// A shared-memory mirror of one window's picture, attached to the X server:
+// a redraw copies its changed rectangles into it at their own places and asks
+// the server to take them from there, so the request is a few bytes however
+// much changed, and neither side blocks on a full socket. Only rectangles
+// just copied in are read, and a rectangle is only ever overwritten with a
+// newer picture of the same place, so a put the server has not yet carried
+// out shows that same place no older than it was asked to.
+// Never released at exit: the X connection is gone by then, and the server
+// and the kernel free the segment when the process ends.
+class SharedMirror {
+public:
+    // Makes the mirror fit width x height; false when shared memory is not to
+    // be had (a remote server, the user's QT_XCB_NO_MITSHM, no extension).
+    bool Fit(xcb_connection_t* connection, int width, int height)
+    {
+        if (failed_) return false;
+        if (address_ && width == width_ && height == height_) return true;
+        Release();
+        if (!Available(connection)) return failed_ = true, false;
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return failed_ = true, false;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return failed_ = true, false;
+        }
+        const xcb_shm_seg_t segment = xcb_generate_id(connection);
+        xcb_generic_error_t* error =
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, uint32_t(id), 0));
+        // Marked for removal now: it goes once both sides have let go of it.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(address);
+            return failed_ = true, false;
+        }
+        connection_ = connection;
+        segment_ = segment;
+        address_ = static_cast<uint8_t*>(address);
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+
+    void Put(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, const QImage& image, const QRect& area)
+    {
+        const size_t stride = size_t(width_) * 4;
+        const size_t rowBytes = size_t(area.width()) * 4;
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            std::memcpy(address_ + stride * size_t(row) + size_t(area.left()) * 4,
+                        image.constScanLine(row) + area.left() * 4, rowBytes);
+        xcb_shm_put_image(connection_, window, gc, uint16_t(width_), uint16_t(height_), uint16_t(area.left()),
+                          uint16_t(area.top()), uint16_t(area.width()), uint16_t(area.height()), int16_t(area.left()),
+                          int16_t(area.top()), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+    }
+
+private:
+    static bool Available(xcb_connection_t* connection)
+    {
+        if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) return false;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+        return extension && extension->present;
+    }
+
+    void Release()
+    {
+        if (!address_) return;
+        // The server lets go after every put sent before this request.
+        xcb_shm_detach(connection_, segment_);
+        shmdt(address_);
+        address_ = nullptr;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_shm_seg_t segment_ = 0;
+    uint8_t* address_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    bool failed_ = false;
+};
+
+#endif
+
 // What a put onto one X window needs, found out once per window.
 struct XTarget {
     xcb_gcontext_t gc = 0;
     uint8_t depth = 0;
     bool usable = false;
+#ifdef TOCKABELLE_PUSH_SHM
+    SharedMirror* mirror = new SharedMirror;  // lives as long as the process
+#endif
 };
 
 // The window's depth, when an RGB32 image's bytes are its pixels as they stand:
@@ -75,7 +170,8 @@ uint8_t MatchingDepth(xcb_connection_t* connection, xcb_window_t window)
 
 const XTarget& TargetFor(xcb_connection_t* connection, xcb_window_t window)
 {
-    static std::map<xcb_window_t, XTarget> targets;
+    // Kept past exit's destructors, which run after Qt has closed the connection.
+    static auto& targets = *new std::map<xcb_window_t, XTarget>;
     auto found = targets.find(window);
     if (found != targets.end()) return found->second;
     XTarget target;
@@ -100,10 +196,21 @@ bool PushX11(QWidget& widget, QWindow& window, const QImage& image, const std::v
     WatchExposes(widget, window);
     if (!window.isExposed()) return true;  // nothing shows; the expose repaints
 
+    const QRect bounds(0, 0, image.width(), image.height());
+#ifdef TOCKABELLE_PUSH_SHM
+    if (target.mirror->Fit(connection, image.width(), image.height())) {
+        for (const PixelRect& rect : rects) {
+            const QRect area = QRect(rect.x, rect.y, rect.width, rect.height) & bounds;
+            if (!area.isEmpty()) target.mirror->Put(id, target.gc, target.depth, image, area);
+        }
+        xcb_flush(connection);
+        return true;
+    }
+#endif
+
     // A request holds at most the server's maximum length, in 4-byte units,
     // less the PutImage header: taller rectangles go in slices.
     const uint64_t maximumBytes = uint64_t(xcb_get_maximum_request_length(connection)) * 4;
-    const QRect bounds(0, 0, image.width(), image.height());
     std::vector<uint8_t> pixels;
     for (const PixelRect& rect : rects) {
         const QRect area = QRect(rect.x, rect.y, rect.width, rect.height) & bounds;

@@ -1,8 +1,9 @@
 #pragma once
 // Puts the changed parts of a window's picture straight onto the window, past
-// the widget's repaint: on X11 one PutImage request per rectangle on Qt's own
-// connection, so a redraw costs the X server and the clock one wake-up each
-// and sends only the changed pixels. Where the window system offers no such
+// the widget's repaint: on X11 one request per rectangle on Qt's own
+// connection (taken from shared memory where the server offers MIT-SHM,
+// otherwise a PutImage), so a redraw costs the X server and the clock one
+// wake-up each and sends only the changed pixels. Where the window system offers no such
 // way (other platforms, a visual the image does not match), nothing is sent
 // and the caller asks for an ordinary repaint instead.
 

@@ -3,7 +3,7 @@
 
 TOCKABELLE_PACKAGES=(
   cmake ninja-build g++ pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-shm0-dev
   libsdl2-dev
   libxcb1-dev
   libgtest-dev libbenchmark-dev

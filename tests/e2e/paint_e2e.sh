@@ -3,8 +3,9 @@
 # pixels straight onto the window: the window's contents equal a full render
 # of the same second by tockabelle-render, from the first capture after the
 # window appears, over many redraws and after an expose, at two sizes and at
-# device pixel ratios 1 and 2 (QT_SCALE_FACTOR). Pixels outside the window's
-# ellipse are the desktop's and are not compared.
+# device pixel ratios 1 and 2 (QT_SCALE_FACTOR), through shared memory and,
+# with the user's QT_XCB_NO_MITSHM, as PutImage requests. Pixels outside the
+# window's ellipse are the desktop's and are not compared.
 set -uo pipefail
 BIN=$(cd "${1:?usage: paint_e2e.sh BIN_DIR}" && pwd)
 source "$(dirname "$0")/lib.sh"
@@ -23,6 +24,9 @@ write_store() {  # write_store SIDE
     '"Config"=hex:01,01,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00' \
     >"$STORE"
 }
+
+# exited PID: the child has ended (a zombie until it is waited for).
+exited() { ended "$1" || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
 
 last_redraw() { grep -o 'redraw [0-9:]*' "$WORK/clock.log" | tail -n 1 | cut -d' ' -f2; }
 
@@ -46,16 +50,23 @@ matches_a_render() {
   return 1
 }
 
-for scale in 1 2; do
-  for side in 256 150; do
+# scale side no-shm
+for case in "1 256 0" "1 150 0" "2 256 0" "2 150 0" "1 256 1" "2 150 1"; do
+  read -r scale side noshm <<<"$case"
+  {
     device=$((side * scale))
     what="$side px at scale $scale"
+    [ "$noshm" = 1 ] && what="$what without MIT-SHM"
     write_store "$side"
     : >"$WORK/clock.log"
     # Inside the ellipse, three pixels in from its outline.
     convert -size "${device}x${device}" xc:black -fill white \
       -draw "ellipse $((device / 2)),$((device / 2)) $((device / 2 - 3)),$((device / 2 - 3)) 0,360" "$WORK/mask.png"
-    QT_SCALE_FACTOR=$scale "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+    if [ "$noshm" = 1 ]; then
+      QT_XCB_NO_MITSHM=1 QT_SCALE_FACTOR=$scale "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+    else
+      QT_SCALE_FACTOR=$scale "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+    fi
     CLOCK_PID=$!
     wait_until 30 has_clock_window "$CLOCK_PID" || { fail "$what: no clock window"; kill "$CLOCK_PID"; continue; }
     CLOCK=$(clock_window "$CLOCK_PID")
@@ -73,10 +84,13 @@ for scale in 1 2; do
     xdotool windowactivate --sync "$CLOCK" 2>/dev/null || xdotool windowmap --sync "$CLOCK"
     sleep 0.3
     check "$what: after an expose" matches_a_render "$device"
+    # Ending must not wait on the shared segment of a connection Qt has closed.
     kill "$CLOCK_PID"
+    check "$what: the clock ends on SIGTERM" wait_until 5 exited "$CLOCK_PID"
+    kill -KILL "$CLOCK_PID" 2>/dev/null
     wait "$CLOCK_PID" 2>/dev/null
     CLOCK_PID=
-  done
+  }
 done
 
 exit $((E2E_FAILURES > 0))
