@@ -139,7 +139,15 @@ check "the installed program shows the clock" wait_until 10 find_clock
 sleep 1.5
 screenshot "$WORK/clock.png"
 read -r cx cy cw ch <<<"$(window_geometry "$CLOCK")"
-check "the clock shows its blue head" [ "$(colour_at "$WORK/clock.png" $((cx + cw / 2)) $((cy + ch / 8)))" = blue ]
+# Three places in the head: the hands may cover one or two of them, never all.
+head_is_blue() {
+  local x
+  for x in $((cx + cw * 3 / 10)) $((cx + cw / 2)) $((cx + cw * 7 / 10)); do
+    [ "$(colour_at "$WORK/clock.png" "$x" $((cy + ch / 8)))" = blue ] && return 0
+  done
+  return 1
+}
+check "the clock shows its blue head" head_is_blue
 check "the clock window's _NET_WM_ICON is the face ($(icon_summary "$CLOCK"))" face_icon "$CLOCK"
 
 xdotool windowactivate --sync "$CLOCK" >/dev/null 2>&1
