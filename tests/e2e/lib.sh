@@ -53,6 +53,9 @@ start_display() {
         openbox --sm-disable >/dev/null 2>&1 &
         OPENBOX_PID=$!
         if wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+          # openbox announces itself before it has finished starting: a
+          # window mapped in that moment was seen to stay unmapped for good.
+          sleep 1
           return 0
         fi
       fi

@@ -68,7 +68,14 @@ for case in "1 256 0" "1 150 0" "2 256 0" "2 150 0" "1 256 1" "2 150 1"; do
       QT_SCALE_FACTOR=$scale "$BIN/tockabelle" 2>>"$WORK/clock.log" &
     fi
     CLOCK_PID=$!
-    wait_until 30 has_clock_window "$CLOCK_PID" || { fail "$what: no clock window"; kill "$CLOCK_PID"; continue; }
+    if ! wait_until 30 has_clock_window "$CLOCK_PID"; then
+      fail "$what: no clock window"
+      { echo "  the clock's output:"; grep -v '^ALSA' "$WORK/clock.log" | tail -n 20 | sed 's/^/    /'
+        echo "  its windows:"; xdotool search --pid "$CLOCK_PID" 2>/dev/null | sed 's/^/    /'
+        ended "$CLOCK_PID" && echo "  the clock has ended"; } >&2
+      kill "$CLOCK_PID"
+      continue
+    fi
     CLOCK=$(clock_window "$CLOCK_PID")
     check "$what: the window holds $device device pixels" \
       [ "$(xwininfo -id "$CLOCK" | awk '/Width:/ {print $2}')" = "$device" ]
