@@ -244,12 +244,13 @@ void TVobiForm::PaintVobi()
     NowTime = platform::GetLocalTime();
     const bool newMinute = NowTime.hour != drawnHour_ || NowTime.minute != drawnMinute_;
     if (NowTime.second == LastTime.second && !(minuteSteps_ && newMinute)) return;
-    HandBuffer->CopyFrom(*FaceBuffer);
+    // Only where a hand moved is the face taken back and drawn again, and the
+    // window takes the picture there: where the hands that moved were and
+    // where they are now.
+    HandBuffer->BeginRedraw(*FaceBuffer);
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
-    // The window takes the finished picture where it changed: where the hands
-    // that moved were and where they are now.
-    ShowChanged(handsDrawn_ ? HandBuffer->ChangedSinceCopy()
-                            : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
+    const platform::ChangedArea changed = HandBuffer->FinishRedraw();
+    ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
     handsDrawn_ = true;
     drawnHour_ = NowTime.hour;
     drawnMinute_ = NowTime.minute;

@@ -108,6 +108,25 @@ void BM_Tick(benchmark::State& state)
     uint16_t h = 0, m = 0, s = 0;
     for (auto _ : state) {
         clock.Next(h, m, s);
+        pictures.hands.BeginRedraw(pictures.face);
+        pictures.hands.DrawHands(h, m, s);
+        PaintWindow(window, pictures.hands, pictures.hands.FinishRedraw());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, side, 2);
+}
+
+// The tick as it was before redraws kept to where a hand moved: the face
+// taken back where all the last hands were, and all hands drawn again.
+void BM_TickAllHands(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Pictures pictures(side);
+    QImage window = WindowImage(side);
+    Seconds clock;
+    uint16_t h = 0, m = 0, s = 0;
+    for (auto _ : state) {
+        clock.Next(h, m, s);
         pictures.hands.CopyFrom(pictures.face);
         pictures.hands.DrawHands(h, m, s);
         PaintWindow(window, pictures.hands, pictures.hands.ChangedSinceCopy());
@@ -191,6 +210,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_DrawFace)->Apply(Sizes);
 BENCHMARK(BM_Tick)->Apply(Sizes);
+BENCHMARK(BM_TickAllHands)->Apply(Sizes);
 BENCHMARK(BM_TickWholeCopies)->Apply(Sizes);
 BENCHMARK(BM_Copy)->Apply(Sizes);
 BENCHMARK(BM_DrawHands)->Apply(Sizes);

@@ -39,6 +39,26 @@ bool ChangedArea::Contains(int32_t x, int32_t y) const
     return x >= band.left && x <= band.right;
 }
 
+bool ChangedArea::RowColumns(int32_t y, int32_t& left, int32_t& right) const
+{
+    if (y < 0 || y >= height_) return false;
+    const Columns& band = bands_[size_t(y / BandRows)];
+    left = band.left;
+    right = band.right;
+    return !band.Empty();
+}
+
+bool ChangedArea::Meets(const ChangedArea& other) const
+{
+    if (other.width_ != width_ || other.height_ != height_) return !Empty() && !other.Empty();
+    for (size_t band = 0; band < bands_.size(); ++band) {
+        const Columns& a = bands_[band];
+        const Columns& b = other.bands_[band];
+        if (!a.Empty() && !b.Empty() && a.left <= b.right && b.left <= a.right) return true;
+    }
+    return false;
+}
+
 void ChangedArea::AddColumns(int32_t band, double left, double right)
 {
     if (width_ == 0 || !(left <= right)) return;
@@ -146,6 +166,28 @@ PixelRect ChangedArea::Bounds() const
     }
     if (right < left) return PixelRect{};
     return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::vector<PixelRect> JoinNearRects(const std::vector<PixelRect>& rects, int64_t slack)
+{
+    auto area = [](const PixelRect& r) { return int64_t(r.width) * r.height; };
+    std::vector<PixelRect> joined;
+    for (const PixelRect& rect : rects) {
+        if (!joined.empty()) {
+            PixelRect& last = joined.back();
+            const int32_t left = std::min(last.x, rect.x), top = std::min(last.y, rect.y);
+            const int32_t right = std::max(last.x + last.width, rect.x + rect.width);
+            const int32_t bottom = std::max(last.y + last.height, rect.y + rect.height);
+            const PixelRect both{left, top, right - left, bottom - top};
+            // Rectangles of one area never overlap, so the bounding box holds both whole.
+            if (area(both) - area(last) - area(rect) <= slack) {
+                last = both;
+                continue;
+            }
+        }
+        joined.push_back(rect);
+    }
+    return joined;
 }
 
 }  // namespace platform

@@ -33,6 +33,11 @@ public:
     bool Empty() const;
     bool IsWhole() const;
     bool Contains(int32_t x, int32_t y) const;
+    // The columns of pixel row y the area holds, from left to right inclusive;
+    // false when it holds none of that row.
+    bool RowColumns(int32_t y, int32_t& left, int32_t& right) const;
+    // Whether the two areas of the same picture share a pixel.
+    bool Meets(const ChangedArea& other) const;
 
     // The pixels meeting the box from (left, top) to (right, bottom), in the
     // picture's continuous coordinates (pixel (x, y) is the unit square at x, y).
@@ -61,5 +66,11 @@ private:
     int32_t height_ = 0;
     std::vector<Columns> bands_;
 };
+
+// The rectangles, top to bottom as ChangedArea::Rects gives them, with each
+// one joined into the one before it (as their bounding box) while that adds
+// at most slack pixels that neither held: fewer, larger rectangles, for a
+// receiver that pays more for each rectangle than for a few more pixels.
+std::vector<PixelRect> JoinNearRects(const std::vector<PixelRect>& rects, int64_t slack);
 
 }  // namespace platform

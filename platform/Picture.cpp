@@ -105,6 +105,37 @@ inline void BlendCoverage(QRgb& pixel, QRgb colour, double coverage)
     Blend(pixel, colour, uint32_t(std::clamp(coverage * 256 + 0.5, 0.0, 256.0)));
 }
 
+// The columns of each pixel row that a drawing may change: all of them, or
+// those a redraw's area holds. Every pixel is worked out the same whatever the
+// clip; the clip only leaves pixels alone.
+class RowClip {
+public:
+    RowClip(const ChangedArea* area, int width) : area_(area), width_(width) {}
+
+    // False when the row takes nothing.
+    bool Columns(int row, int& left, int& right) const
+    {
+        if (!area_) {
+            left = 0;
+            right = width_ - 1;
+            return true;
+        }
+        return area_->RowColumns(row, left, right);
+    }
+
+private:
+    const ChangedArea* area_;
+    int width_;
+};
+
+// Sets the pixels from first to last of a row, within the clip's columns, to colour.
+inline void FillSpan(QRgb* line, int first, int last, int clipLeft, int clipRight, QRgb colour)
+{
+    first = std::max(first, clipLeft);
+    last = std::min(last, clipRight);
+    if (first <= last) std::fill(line + first, line + last + 1, colour);
+}
+
 // The segment from a to b widened by radius r, with round ends.
 class Capsule {
 public:
@@ -191,7 +222,7 @@ public:
 
     // Strokes the band rows from first to last: the pixel centres within
     // 0.5 of the band's edge get their share, those inside it the colour.
-    void CoverBand(QImage& image, QRgb colour, int first, int last) const
+    void CoverBand(QImage& image, QRgb colour, int first, int last, const RowClip& clip) const
     {
         const int width = image.width();
         uchar* const bits = image.bits();
@@ -201,6 +232,8 @@ public:
         const double step = ux_ * invUy_;
         const double outerHalf = (r_ + 0.5) * std::abs(invUy_), innerHalf = (r_ - 0.5) * std::abs(invUy_);
         for (int row = first; row <= last; ++row) {
+            int clipLeft, clipRight;
+            if (!clip.Columns(row, clipLeft, clipRight)) continue;
             const double y = row + 0.5, py = y - ay_;
             const double centre = ax_ + py * step;
             const int left = CeilWithin(centre - outerHalf - 0.5, 0, width);
@@ -215,6 +248,8 @@ public:
             QRgb* const line = reinterpret_cast<QRgb*>(bits + row * stride);
             const double across = py * ux_;
             auto ramp = [&](int from, int to) {
+                from = std::max(from, clipLeft);
+                to = std::min(to, clipRight);
                 for (int x = from; x <= to; ++x) {
                     const double px = (x + 0.5) - ax_;
                     const double distance = std::abs(px * uy_ - across) - r_;
@@ -222,7 +257,7 @@ public:
                 }
             };
             ramp(left, innerLeft - 1);
-            std::fill(line + innerLeft, line + innerRight + 1, colour);
+            FillSpan(line, innerLeft, innerRight, clipLeft, clipRight, colour);
             ramp(innerRight + 1, right);
         }
     }
@@ -249,7 +284,8 @@ private:
 enum class Inner { Solid, Hole };
 
 template <class Rows, class Distance>
-void Cover(QImage& image, QRgb colour, int firstRow, int lastRow, Rows rows, Inner kind, Distance distance)
+void Cover(QImage& image, QRgb colour, int firstRow, int lastRow, Rows rows, Inner kind, Distance distance,
+           const RowClip& clip)
 {
     const int width = image.width();
     uchar* const bits = image.bits();  // detaches once, not once a row
@@ -262,6 +298,8 @@ void Cover(QImage& image, QRgb colour, int firstRow, int lastRow, Rows rows, Inn
         last = FloorWithin(span.right - 0.5, -1, width - 1);
     };
     for (int row = firstRow; row <= lastRow; ++row) {
+        int clipLeft, clipRight;
+        if (!clip.Columns(row, clipLeft, clipRight)) continue;
         const double y = row + 0.5;
         Interval span, middle;
         rows(y, span, middle);
@@ -271,6 +309,8 @@ void Cover(QImage& image, QRgb colour, int firstRow, int lastRow, Rows rows, Inn
         if (first > last) continue;
         QRgb* line = reinterpret_cast<QRgb*>(bits + row * stride);
         auto edge = [&](int from, int to) {
+            from = std::max(from, clipLeft);
+            to = std::min(to, clipRight);
             for (int x = from; x <= to; ++x) BlendCoverage(line[x], colour, 0.5 - distance(x + 0.5, y));
         };
         int innerFirst = last + 1, innerLast = last;
@@ -284,7 +324,7 @@ void Cover(QImage& image, QRgb colour, int firstRow, int lastRow, Rows rows, Inn
             continue;
         }
         edge(first, innerFirst - 1);
-        if (kind == Inner::Solid) std::fill(line + innerFirst, line + innerLast + 1, colour);
+        if (kind == Inner::Solid) FillSpan(line, innerFirst, innerLast, clipLeft, clipRight, colour);
         edge(innerLast + 1, last);
     }
 }
@@ -294,7 +334,7 @@ int FirstRow(double top, const QImage& image) { return CeilWithin(top - 0.5, 0, 
 int LastRow(double bottom, const QImage& image) { return FloorWithin(bottom - 0.5, -1, image.height() - 1); }
 
 // Fills the ellipse of centre (cx, cy) and radii rx, ry.
-void FillEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, double ry)
+void FillEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, double ry, const RowClip& clip)
 {
     rx = std::max(rx, 0.25);
     ry = std::max(ry, 0.25);
@@ -304,12 +344,13 @@ void FillEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, do
             outer = EllipseRow(cx, cy, rx + 0.5, ry + 0.5, y);
             inner = EllipseRow(cx, cy, rx - 0.5, ry - 0.5, y);
         },
-        Inner::Solid, [&](double x, double y) { return EllipseDistance(cx, cy, rx, ry, x, y); });
+        Inner::Solid, [&](double x, double y) { return EllipseDistance(cx, cy, rx, ry, x, y); }, clip);
 }
 
 // Strokes the outline of the ellipse of centre (cx, cy) and radii rx, ry with
 // a pen of the given half width.
-void StrokeEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, double ry, double half)
+void StrokeEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, double ry, double half,
+                   const RowClip& clip)
 {
     rx = std::max(rx, 0.25);
     ry = std::max(ry, 0.25);
@@ -320,13 +361,14 @@ void StrokeEllipse(QImage& image, QRgb colour, double cx, double cy, double rx, 
             outer = EllipseRow(cx, cy, rx + reach, ry + reach, y);
             inner = EllipseRow(cx, cy, rx - reach, ry - reach, y);
         },
-        Inner::Hole, [&](double x, double y) { return std::abs(EllipseDistance(cx, cy, rx, ry, x, y)) - half; });
+        Inner::Hole, [&](double x, double y) { return std::abs(EllipseDistance(cx, cy, rx, ry, x, y)) - half; },
+        clip);
 }
 
 // A stroke is its band between the ends, covered row by row with the width
 // and the distance of the band alone, and the rows near the two round ends,
 // covered with the full shape and distance.
-void StrokeLine(QImage& image, QRgb colour, const Capsule& capsule)
+void StrokeLine(QImage& image, QRgb colour, const Capsule& capsule, const RowClip& clip)
 {
     const double r = capsule.Radius();
     const int first = FirstRow(capsule.Top() - 0.5, image), last = LastRow(capsule.Bottom() + 0.5, image);
@@ -338,14 +380,14 @@ void StrokeLine(QImage& image, QRgb colour, const Capsule& capsule)
         Cover(
             image, colour, from, to,
             [&](double y, Interval& outer, Interval& inner) { capsule.Rows(y, r + 0.5, r - 0.5, outer, inner); },
-            Inner::Solid, [&](double x, double y) { return capsule.Distance(x, y); });
+            Inner::Solid, [&](double x, double y) { return capsule.Distance(x, y); }, clip);
     };
     if (bandFirst > bandLast) {
         ends(first, last);
         return;
     }
     ends(first, bandFirst - 1);
-    capsule.CoverBand(image, colour, bandFirst, bandLast);
+    capsule.CoverBand(image, colour, bandFirst, bandLast, clip);
     ends(bandLast + 1, last);
 }
 
@@ -395,26 +437,144 @@ uint64_t NextVersion()
 
 ImageCanvas::ImageCanvas(QImage& image, PictureChanges* changes) : image_(image), changes_(changes) {}
 
-void ImageCanvas::Mark(int64_t kind, std::initializer_list<int64_t> arguments)
+namespace {
+
+enum CallKind : int64_t { FillRectCall = 1, EllipseCall = 2, ArcCall = 3, LineCall = 4 };
+
+}  // namespace
+
+void ImageCanvas::Record(int64_t kind, std::initializer_list<int64_t> arguments)
 {
-    if (!changes_) return;
-    changes_->version = NextVersion();
     DrawingMark mark;
     mark.call[0] = kind;
     mark.call[1] = pen_;
     mark.call[2] = brush_;
     mark.call[3] = penWidth_;
     std::copy(arguments.begin(), arguments.end(), mark.call.begin() + 4);
-    mark.area = ChangedArea(image_.width(), image_.height());
-    changes_->marks.push_back(std::move(mark));
+    const DrawingCall call = mark.call;
+    if (changes_) {
+        changes_->version = NextVersion();
+        mark.area = AreaOf(call);
+        changes_->drawn.Join(mark.area);
+        changes_->marks.push_back(std::move(mark));
+    }
+    if (!deferred_ || !changes_) Draw(call, nullptr);
 }
 
-void ImageCanvas::Touch(double left, double top, double right, double bottom)
+ChangedArea ImageCanvas::AreaOf(const DrawingCall& call) const
 {
-    if (!changes_) return;
+    ChangedArea area(image_.width(), image_.height());
+    const int32_t x1 = int32_t(call[4]), y1 = int32_t(call[5]), x2 = int32_t(call[6]), y2 = int32_t(call[7]);
+    const int32_t penWidth = int32_t(call[3]);
     // The area keeps one pixel more on every side than the antialiased edge reaches.
-    changes_->drawn.AddBox(left, top, right + 1, bottom + 1);
-    if (!changes_->marks.empty()) changes_->marks.back().area.AddBox(left, top, right + 1, bottom + 1);
+    auto touch = [&area](double left, double top, double right, double bottom) {
+        area.AddBox(left, top, right + 1, bottom + 1);
+    };
+    switch (call[0]) {
+    case FillRectCall: {
+        const QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
+        touch(box.left(), box.top(), box.right(), box.bottom());
+        break;
+    }
+    case EllipseCall: {
+        const QRectF box = CentreBox(x1, y1, x2, y2);
+        const double half = penWidth / 2.0;
+        touch(box.left() - half - 1, box.top() - half - 1, box.right() + half + 1, box.bottom() + half + 1);
+        break;
+    }
+    case ArcCall: {
+        const QRectF box = CentreBox(x1, y1, x2, y2);
+        const double reach = penWidth / 2.0 + 1;
+        touch(box.left() - reach, box.top() - reach, box.right() + reach, box.bottom() + reach);
+        break;
+    }
+    case LineCall:
+        // The stroke's own reach, band by band: a slanted hand changes a narrow
+        // run of columns in each band, not its whole bounding box.
+        area.AddStroke(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5, penWidth / 2.0 + 1);
+        break;
+    }
+    return area;
+}
+
+void ImageCanvas::Draw(const DrawingCall& call, const ChangedArea* clip)
+{
+    const QRgb pen = QRgb(call[1]), brush = QRgb(call[2]);
+    const int32_t penWidth = int32_t(call[3]);
+    const int32_t x1 = int32_t(call[4]), y1 = int32_t(call[5]), x2 = int32_t(call[6]), y2 = int32_t(call[7]);
+    const RowClip rows(clip, image_.width());
+    switch (call[0]) {
+    case FillRectCall: {
+        // In device pixels, whatever pixel ratio the image is marked with.
+        const QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
+        const QRect clipped = box & QRect(0, 0, image_.width(), image_.height());
+        if (clipped.isEmpty()) return;
+        uchar* const bits = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        for (int row = clipped.top(); row <= clipped.bottom(); ++row) {
+            int clipLeft, clipRight;
+            if (!rows.Columns(row, clipLeft, clipRight)) continue;
+            QRgb* const line = reinterpret_cast<QRgb*>(bits + row * stride);
+            FillSpan(line, clipped.left(), clipped.right(), clipLeft, clipRight, brush);
+        }
+        return;
+    }
+    case EllipseCall: {
+        const QRectF box = CentreBox(x1, y1, x2, y2);
+        const double rx = box.width() / 2, ry = box.height() / 2, half = penWidth / 2.0;
+        if (pen == brush) {
+            FillEllipse(image_, pen, box.center().x(), box.center().y(), rx + half, ry + half, rows);
+            return;
+        }
+        FillEllipse(image_, brush, box.center().x(), box.center().y(), rx, ry, rows);
+        StrokeEllipse(image_, pen, box.center().x(), box.center().y(), rx, ry, half, rows);
+        return;
+    }
+    case ArcCall: {
+        const QRectF box = CentreBox(x1, y1, x2, y2);
+        const int32_t startX = int32_t(call[8]), startY = int32_t(call[9]), endX = int32_t(call[10]),
+                      endY = int32_t(call[11]);
+        if (startX == endX && startY == endY) {
+            StrokeEllipse(image_, pen, box.center().x(), box.center().y(), box.width() / 2, box.height() / 2,
+                          penWidth / 2.0, rows);
+            return;
+        }
+        // A part of the outline; the clock itself only ever strokes whole ones.
+        // Angles of the two radials are measured on the ellipse scaled to a
+        // circle, counter-clockwise from three o'clock, as Qt counts them.
+        const QPointF centre = box.center();
+        const double rx = std::max(box.width() / 2, 0.5);
+        const double ry = std::max(box.height() / 2, 0.5);
+        auto angle = [&](int32_t x, int32_t y) {
+            return std::atan2(-(y + 0.5 - centre.y()) / ry, (x + 0.5 - centre.x()) / rx) * 180.0 / std::numbers::pi;
+        };
+        double span = angle(endX, endY) - angle(startX, startY);
+        while (span <= 0) span += 360.0;
+        // QPainter counts in the image's logical pixels; the canvas in device pixels.
+        const qreal ratio = image_.devicePixelRatio();
+        image_.setDevicePixelRatio(1.0);
+        {
+            QPainter painter(&image_);
+            if (clip) painter.setClipRegion(ToRegion(*clip));
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(pen), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawArc(box, int(std::lround(angle(startX, startY) * 16)), int(std::lround(span * 16)));
+        }
+        image_.setDevicePixelRatio(ratio);
+        return;
+    }
+    case LineCall:
+        StrokeLine(image_, pen, Capsule{x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5, penWidth / 2.0}, rows);
+        return;
+    }
+}
+
+void ImageCanvas::DrawNoted(const ChangedArea& clip)
+{
+    if (!changes_ || image_.isNull()) return;
+    // A call whose area misses the clip changes none of its pixels.
+    for (const DrawingMark& mark : changes_->marks)
+        if (mark.area.Meets(clip)) Draw(mark.call, &clip);
 }
 
 void ImageCanvas::SetPenColor(Color color) { pen_ = ToQColor(color).rgb(); }
@@ -429,70 +589,18 @@ void ImageCanvas::SetBrushColor(Color color) { brush_ = ToQColor(color).rgb(); }
 
 void ImageCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (image_.isNull()) return;
-    const QRect area(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
-    Mark(1, {x1, y1, x2, y2});
-    Touch(area.left(), area.top(), area.right(), area.bottom());
-    // In device pixels, whatever pixel ratio the image is marked with.
-    const QRect clipped = area & QRect(0, 0, image_.width(), image_.height());
-    if (clipped.isEmpty()) return;
-    uchar* const bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
-    for (int row = clipped.top(); row <= clipped.bottom(); ++row) {
-        QRgb* const line = reinterpret_cast<QRgb*>(bits + row * stride);
-        std::fill(line + clipped.left(), line + clipped.right() + 1, brush_);
-    }
+    if (!image_.isNull()) Record(FillRectCall, {x1, y1, x2, y2});
 }
 
 void ImageCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (image_.isNull()) return;
-    const QRectF box = CentreBox(x1, y1, x2, y2);
-    const double rx = box.width() / 2, ry = box.height() / 2, half = penWidth_ / 2.0;
-    Mark(2, {x1, y1, x2, y2});
-    Touch(box.left() - half - 1, box.top() - half - 1, box.right() + half + 1, box.bottom() + half + 1);
-    if (pen_ == brush_) {
-        FillEllipse(image_, pen_, box.center().x(), box.center().y(), rx + half, ry + half);
-        return;
-    }
-    FillEllipse(image_, brush_, box.center().x(), box.center().y(), rx, ry);
-    StrokeEllipse(image_, pen_, box.center().x(), box.center().y(), rx, ry, half);
+    if (!image_.isNull()) Record(EllipseCall, {x1, y1, x2, y2});
 }
 
 void ImageCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       int32_t startX, int32_t startY, int32_t endX, int32_t endY)
 {
-    if (image_.isNull()) return;
-    const QRectF box = CentreBox(x1, y1, x2, y2);
-    const double reach = penWidth_ / 2.0 + 1;
-    Mark(3, {x1, y1, x2, y2, startX, startY, endX, endY});
-    Touch(box.left() - reach, box.top() - reach, box.right() + reach, box.bottom() + reach);
-    if (startX == endX && startY == endY) {
-        StrokeEllipse(image_, pen_, box.center().x(), box.center().y(), box.width() / 2, box.height() / 2,
-                      penWidth_ / 2.0);
-        return;
-    }
-    // A part of the outline; the clock itself only ever strokes whole ones.
-    // Angles of the two radials are measured on the ellipse scaled to a
-    // circle, counter-clockwise from three o'clock, as Qt counts them.
-    const QPointF centre = box.center();
-    const double rx = std::max(box.width() / 2, 0.5);
-    const double ry = std::max(box.height() / 2, 0.5);
-    auto angle = [&](int32_t x, int32_t y) {
-        return std::atan2(-(y + 0.5 - centre.y()) / ry, (x + 0.5 - centre.x()) / rx) * 180.0 / std::numbers::pi;
-    };
-    double span = angle(endX, endY) - angle(startX, startY);
-    while (span <= 0) span += 360.0;
-    // QPainter counts in the image's logical pixels; the canvas in device pixels.
-    const qreal ratio = image_.devicePixelRatio();
-    image_.setDevicePixelRatio(1.0);
-    {
-        QPainter painter(&image_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(pen_), penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawArc(box, int(std::lround(angle(startX, startY) * 16)), int(std::lround(span * 16)));
-    }
-    image_.setDevicePixelRatio(ratio);
+    if (!image_.isNull()) Record(ArcCall, {x1, y1, x2, y2, startX, startY, endX, endY});
 }
 
 void ImageCanvas::MoveTo(int32_t x, int32_t y)
@@ -503,16 +611,7 @@ void ImageCanvas::MoveTo(int32_t x, int32_t y)
 
 void ImageCanvas::LineTo(int32_t x, int32_t y)
 {
-    if (!image_.isNull()) {
-        // The stroke's own reach, band by band: a slanted hand changes a narrow
-        // run of columns in each band, not its whole bounding box.
-        if (changes_) {
-            Mark(4, {penX_, penY_, x, y});
-            changes_->drawn.AddStroke(penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0 + 1);
-            changes_->marks.back().area.AddStroke(penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0 + 1);
-        }
-        StrokeLine(image_, pen_, Capsule{penX_ + 0.5, penY_ + 0.5, x + 0.5, y + 0.5, penWidth_ / 2.0});
-    }
+    if (!image_.isNull()) Record(LineCall, {penX_, penY_, x, y});
     penX_ = x;
     penY_ = y;
 }
@@ -529,6 +628,7 @@ void Picture::Resize(int32_t width, int32_t height)
     width_ = width;
     height_ = height;
     changes_ = PictureChanges{NextVersion(), ChangedArea(width, height), {}};
+    EndDeferring();
     copiedFrom_ = nullptr;
     lastCopyWhole_ = true;
     marksBeforeCopy_.clear();
@@ -547,26 +647,38 @@ void Picture::SetDevicePixelRatio(double ratio)
     if (!image_.isNull()) image_.setDevicePixelRatio(ratio_);
 }
 
+void Picture::CopyArea(const Picture& source, const ChangedArea& area)
+{
+    if (area.IsWhole()) {
+        std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
+        return;
+    }
+    uchar* const bits = image_.bits();
+    const uchar* const from = source.image_.constBits();
+    const qsizetype stride = image_.bytesPerLine(), fromStride = source.image_.bytesPerLine();
+    for (const PixelRect& rect : area.Rects()) {
+        const qsizetype offset = qsizetype(rect.x) * 4, length = qsizetype(rect.width) * 4;
+        for (int row = rect.y; row < rect.y + rect.height; ++row)
+            std::memcpy(bits + row * stride + offset, from + row * fromStride + offset, size_t(length));
+    }
+}
+
+void Picture::EndDeferring()
+{
+    canvas_.Defer(false);
+    redrawFrom_ = nullptr;
+}
+
 ChangedArea Picture::CopyFrom(const Picture& source)
 {
+    EndDeferring();
     if (&source == this || image_.isNull() || source.image_.isNull()) return ChangedArea(width_, height_);
     const bool sameSize = source.width_ == width_ && source.height_ == height_;
     ChangedArea area = ChangedArea::Whole(width_, height_);
     if (sameSize) {
         const bool onlyDrawn = copiedFrom_ == &source && copiedVersion_ == source.changes_.version;
         if (onlyDrawn) area = changes_.drawn;
-        if (area.IsWhole()) {
-            std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
-        } else {
-            uchar* const bits = image_.bits();
-            const uchar* const from = source.image_.constBits();
-            const qsizetype stride = image_.bytesPerLine(), fromStride = source.image_.bytesPerLine();
-            for (const PixelRect& rect : area.Rects()) {
-                const qsizetype offset = qsizetype(rect.x) * 4, length = qsizetype(rect.width) * 4;
-                for (int row = rect.y; row < rect.y + rect.height; ++row)
-                    std::memcpy(bits + row * stride + offset, from + row * fromStride + offset, size_t(length));
-            }
-        }
+        CopyArea(source, area);
         lastCopyWhole_ = !onlyDrawn;
         marksBeforeCopy_ = onlyDrawn ? std::move(changes_.marks) : std::vector<DrawingMark>{};
         copiedFrom_ = &source;
@@ -586,6 +698,40 @@ ChangedArea Picture::CopyFrom(const Picture& source)
     }
     changes_ = PictureChanges{NextVersion(), ChangedArea(width_, height_), {}};
     return area;
+}
+
+void Picture::BeginRedraw(const Picture& source)
+{
+    const bool fromSameSource = &source != this && !image_.isNull() && !source.image_.isNull() &&
+                                source.width_ == width_ && source.height_ == height_ && copiedFrom_ == &source &&
+                                copiedVersion_ == source.changes_.version;
+    if (!fromSameSource) {
+        CopyFrom(source);
+        return;
+    }
+    // The pixels still hold the last drawing until the redraw finishes, so
+    // what has been drawn since the copy keeps its area till then.
+    marksBeforeCopy_ = std::move(changes_.marks);
+    changes_ = PictureChanges{NextVersion(), std::move(changes_.drawn), {}};
+    lastCopyWhole_ = false;
+    redrawFrom_ = &source;
+    canvas_.Defer(true);
+}
+
+ChangedArea Picture::FinishRedraw()
+{
+    if (!redrawFrom_) return ChangedSinceCopy();
+    const Picture& source = *redrawFrom_;
+    EndDeferring();
+    // Outside the changed area every pixel went through the same calls on the
+    // same source pixel as before: only the area is taken back and drawn again.
+    ChangedArea changed = ChangedSinceCopy();
+    changes_.drawn = ChangedArea(width_, height_);
+    for (const DrawingMark& mark : changes_.marks) changes_.drawn.Join(mark.area);
+    if (changed.Empty()) return changed;
+    CopyArea(source, changed);
+    canvas_.DrawNoted(changed);
+    return changed;
 }
 
 ChangedArea Picture::ChangedSinceCopy() const

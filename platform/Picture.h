@@ -26,8 +26,10 @@ QRegion ToRegion(const ChangedArea& area);
 // from another picture.
 // Each drawing is kept as a mark: the call with all its arguments and
 // settings, and the area it covered.
+using DrawingCall = std::array<int64_t, 12>;
+
 struct DrawingMark {
-    std::array<int64_t, 12> call{};
+    DrawingCall call{};
     ChangedArea area;
 };
 
@@ -56,12 +58,19 @@ public:
     void MoveTo(int32_t x, int32_t y) override;
     void LineTo(int32_t x, int32_t y) override;
 
+    // While deferred (and noting changes), drawing calls are noted, not drawn.
+    void Defer(bool deferred) { deferred_ = deferred; }
+    // Draws the calls noted since the changes were last cleared, in order,
+    // changing only the pixels within clip.
+    void DrawNoted(const ChangedArea& clip);
+
 private:
-    // Notes a drawing call: its kind and arguments, with the pen and brush.
-    void Mark(int64_t kind, std::initializer_list<int64_t> arguments);
-    // Notes that the pixels from (left, top) to (right, bottom), inclusive,
-    // may have changed by the call last marked.
-    void Touch(double left, double top, double right, double bottom);
+    // Notes a drawing call, its kind and arguments with the pen and brush,
+    // and the area it may change; draws it unless deferred.
+    void Record(int64_t kind, std::initializer_list<int64_t> arguments);
+    ChangedArea AreaOf(const DrawingCall& call) const;
+    // Draws a call; with a clip, only the pixels within it.
+    void Draw(const DrawingCall& call, const ChangedArea* clip);
 
     QImage& image_;
     PictureChanges* changes_;
@@ -70,6 +79,7 @@ private:
     QRgb brush_ = qRgb(255, 255, 255);
     int32_t penX_ = 0;
     int32_t penY_ = 0;
+    bool deferred_ = false;
 };
 
 class Picture {
@@ -112,6 +122,17 @@ public:
     // the same source pixel); after any other copy, the whole picture.
     ChangedArea ChangedSinceCopy() const;
 
+    // A redraw over the source: the drawing that follows BeginRedraw is
+    // noted, not drawn, until FinishRedraw, which compares it call by call
+    // with the drawing before, takes back the source and draws again only
+    // where a call differs, and returns that area (ChangedSinceCopy). The
+    // pixels come out as CopyFrom and the same drawing would leave them. When
+    // the picture was not last copied from the same, unchanged source,
+    // BeginRedraw copies it whole, the drawing goes on as usual and
+    // FinishRedraw returns the whole picture.
+    void BeginRedraw(const Picture& source);
+    ChangedArea FinishRedraw();
+
     // The device pixels per window pixel the image is marked with: the
     // picture is drawn at the window's device-pixel size and shown at its size.
     void SetDevicePixelRatio(double ratio);
@@ -122,6 +143,9 @@ public:
 
 private:
     void Resize(int32_t width, int32_t height);
+    // Copies the source's pixels within area, at the same places.
+    void CopyArea(const Picture& source, const ChangedArea& area);
+    void EndDeferring();
 
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -133,6 +157,7 @@ private:
     uint64_t copiedVersion_ = 0;
     bool lastCopyWhole_ = true;
     std::vector<DrawingMark> marksBeforeCopy_;
+    const Picture* redrawFrom_ = nullptr;  // while a redraw is under way
     platform::ImageCanvas canvas_;
     platform::Canvas* attached_ = nullptr;
 };

@@ -55,6 +55,9 @@ void WatchExposes(QWidget& widget, QWindow& window)
 
 #ifdef TOCKABELLE_PUSH_SHM
 
+// Pixels a shared-memory put may add to save a request.
+constexpr int64_t SharedPutSlack = 4096;
+
 // A shared-memory mirror of one window's picture, attached to the X server:
 // a redraw copies its changed rectangles into it at their own places and asks
 // the server to take them from there, so the request is a few bytes however
@@ -87,6 +90,9 @@ public:
             xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, uint32_t(id), 0));
         // Marked for removal now: it goes once both sides have let go of it.
         shmctl(id, IPC_RMID, nullptr);
+        // Its pages are all brought in now, not one fault at a time in the
+        // redraws of the first minute.
+        std::memset(address, 0, bytes);
         if (error) {
             std::free(error);
             shmdt(address);
@@ -199,7 +205,10 @@ bool PushX11(QWidget& widget, QWindow& window, const QImage& image, const std::v
     const QRect bounds(0, 0, image.width(), image.height());
 #ifdef TOCKABELLE_PUSH_SHM
     if (target.mirror->Fit(connection, image.width(), image.height())) {
-        for (const PixelRect& rect : rects) {
+        // The server pays for each request far more than for a few thousand
+        // more pixels copied from shared memory, and a row already touched
+        // costs little more: neighbouring bands of a slanted hand go as one.
+        for (const PixelRect& rect : JoinNearRects(rects, SharedPutSlack)) {
             const QRect area = QRect(rect.x, rect.y, rect.width, rect.height) & bounds;
             if (!area.isEmpty()) target.mirror->Put(id, target.gc, target.depth, image, area);
         }

@@ -75,3 +75,45 @@ TEST(ChangedArea, JoinRectsAndWhole)
     c.Join(other);
     EXPECT_TRUE(c.IsWhole());
 }
+
+TEST(ChangedArea, RowColumnsAndMeetingAreas)
+{
+    ChangedArea a(100, 40), b(100, 40);
+    a.AddBox(10, 3, 20, 5);  // band 0 (rows 0-7), columns about 9-21
+    b.AddBox(30, 3, 40, 5);
+    int32_t left = 0, right = 0;
+    ASSERT_TRUE(a.RowColumns(7, left, right));
+    EXPECT_LE(left, 10);
+    EXPECT_GE(right, 20);
+    EXPECT_FALSE(a.RowColumns(8, left, right)) << "the next band holds nothing";
+    EXPECT_FALSE(a.RowColumns(-1, left, right));
+    EXPECT_FALSE(a.RowColumns(40, left, right));
+    EXPECT_FALSE(a.Meets(b)) << "same rows, other columns";
+    b.AddBox(15, 30, 16, 31);
+    EXPECT_FALSE(a.Meets(b)) << "same columns, other rows";
+    b.AddBox(19, 1, 25, 2);
+    EXPECT_TRUE(a.Meets(b));
+    EXPECT_FALSE(a.Meets(ChangedArea(100, 40)));
+}
+
+TEST(ChangedArea, NearRectsJoinWhileTheyAddLittle)
+{
+    const std::vector<PixelRect> diagonal = {{0, 0, 10, 8}, {6, 8, 10, 8}, {12, 16, 10, 8}, {90, 24, 10, 8}};
+    const struct {
+        const char* what;
+        std::vector<PixelRect> rects;
+        int64_t slack;
+        std::vector<PixelRect> joined;
+    } cases[] = {
+        {"nothing", {}, 4096, {}},
+        {"no slack keeps them apart", diagonal, 0, diagonal},
+        // Each join adds the corners neither held: 2 x 6 x 8 = 96, then 2 x 12 x 8.
+        {"neighbours of a slanted stroke", diagonal, 96, {{0, 0, 16, 16}, {12, 16, 10, 8}, {90, 24, 10, 8}}},
+        {"enough slack for all but the far one", diagonal, 200, {{0, 0, 22, 24}, {90, 24, 10, 8}}},
+        {"one box", diagonal, 4096, {{0, 0, 100, 32}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PixelRect> joined = platform::JoinNearRects(c.rects, c.slack);
+        EXPECT_EQ(joined, c.joined) << c.what;
+    }
+}

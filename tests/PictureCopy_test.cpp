@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/Picture.h"
@@ -135,6 +136,93 @@ TEST(PictureCopy, ChangedSinceCopyHoldsOnlyTheDrawingsThatDiffer)
         }
         before = target.Image().copy();
     }
+}
+
+// Something of every kind of drawing, some of it moving with the step, and
+// one more stroke on odd steps.
+void DrawScene(Picture& picture, int step)
+{
+    platform::Canvas& canvas = picture.Canvas();
+    canvas.SetPenColor(0x00000000);
+    canvas.SetBrushColor(0x00FFFFFF);
+    canvas.SetPenWidth(1);
+    canvas.Ellipse(5, 5, 25, 20);  // still
+    canvas.SetBrushColor(0x0000FF00);
+    canvas.FillRect(step % 50, 30, step % 50 + 7, 36);
+    canvas.SetPenColor(0x00FF00FF);
+    canvas.SetPenWidth(2);
+    canvas.Arc(10 + step % 30, 8, 40 + step % 30, 28, 50, 8, 10, 28);  // a part of the outline
+    canvas.SetPenColor(0x00000080);
+    canvas.SetBrushColor(0x0080FFFF);
+    canvas.Ellipse(40, 2 + step % 20, 52, 14 + step % 20);  // outlined and filled
+    canvas.SetPenWidth(4);
+    canvas.MoveTo(30, 20);
+    canvas.LineTo(30 + int(25 * std::cos(step * 0.3)), 20 + int(18 * std::sin(step * 0.3)));
+    if (step % 2) canvas.LineTo(58, 38);
+}
+
+TEST(PictureCopy, ARedrawEndsAsAFullDrawingAndTellsWhereItChanged)
+{
+    Picture source, target;
+    DrawSource(source, 0x00FF0000);
+    Size(target, 60, 40);
+    target.CopyFrom(source);
+    DrawScene(target, 0);
+    QImage before = target.Image().copy();
+    for (int step = 1; step <= 40; ++step) {
+        SCOPED_TRACE(step);
+        // The source redrawn in between: the redraw starts from a whole copy.
+        const bool sourceRedrawn = step == 20;
+        if (sourceRedrawn) DrawSource(source, 0x0000FFFF);
+        // A step that draws the same again.
+        const int drawn = step == 10 ? 9 : step;
+
+        target.BeginRedraw(source);
+        DrawScene(target, drawn);
+        const platform::ChangedArea changed = target.FinishRedraw();
+
+        Picture full;
+        Size(full, 60, 40);
+        full.CopyFrom(source);
+        DrawScene(full, drawn);
+        ASSERT_EQ(target.Image(), full.Image());
+        EXPECT_EQ(changed.IsWhole(), sourceRedrawn);
+        EXPECT_EQ(changed.Empty(), step == 10);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                if (target.Image().pixel(x, y) != before.pixel(x, y)) {
+                    ASSERT_TRUE(changed.Contains(x, y)) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(target.ChangedSinceCopy().Rects(), changed.Rects());
+        before = target.Image().copy();
+    }
+    target.CopyFrom(source);
+    EXPECT_EQ(target.Image(), source.Image()) << "the copy after redraws takes back all they drew";
+}
+
+TEST(PictureCopy, ACopyOrResizeInTheMiddleOfARedrawEndsIt)
+{
+    Picture source, target;
+    DrawSource(source, 0x00FF0000);
+    Size(target, 60, 40);
+    target.CopyFrom(source);
+    DrawHand(target, 55, 5);
+
+    target.BeginRedraw(source);
+    target.CopyFrom(source);
+    DrawHand(target, 5, 35);  // drawn at once, as after any copy
+    Picture full;
+    Size(full, 60, 40);
+    full.CopyFrom(source);
+    DrawHand(full, 5, 35);
+    EXPECT_EQ(target.Image(), full.Image());
+
+    target.BeginRedraw(source);
+    Size(target, 30, 20);
+    DrawHand(target, 2, 2);
+    EXPECT_NE(target.Image().pixel(2, 2), qRgb(255, 255, 255)) << "drawn on the resized picture at once";
 }
 
 TEST(PictureCopy, DrawingOnTheCopyLeavesTheSourceAlone)
