@@ -21,7 +21,12 @@
 #
 # Each X server picks a free display number itself (Xvfb -displayfd).
 #
-# Usage: bench/compare.sh [--quick] [--long] [--size N | --sizes "N ..."] [--no-tick-log] [--minute-hands] [BIN_DIR]
+#   - beside them, on a third X server, the floor: x11_floor, a bare xcb
+#     client that puts a 16 x 16 block once a second and does nothing else;
+#     what it and its server cost is what any client waking once a second
+#     pays on this machine.
+#
+# Usage: bench/compare.sh [--quick] [--long] [--size N | --sizes "N ..."] [--settle S] [--no-tick-log] [--minute-hands] [BIN_DIR]
 #   BIN_DIR  where tockabelle is (default: build/bin, as ./test.sh leaves it)
 #   --quick  20 s instead of 60, 30 s of ticks instead of 120, 3 starts
 #   --long   also runs both clocks for 10 minutes for the memory growth
@@ -31,6 +36,9 @@
 #            the rows read from the log are left out
 #   --minute-hands our clock without second hand and smooth hands: its
 #            picture changes once a minute
+#   --settle S  the running window starts S seconds after the start (default
+#            5); 65 leaves out the first minute, in which the pictures' and
+#            the servers' memory is still being touched for the first time
 #
 # Uses only public tools: Xvfb, xdotool, xev, /usr/bin/time and /proc. CPU times
 # are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
@@ -39,7 +47,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01 SIZES=
+QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01 SIZES= SETTLE_ARG=
 ARGS=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
@@ -47,6 +55,7 @@ while [ $# -gt 0 ]; do
     --quick) QUICK=1 ;;
     --long) LONG=1 ;;
     --size) SIDE=$2; shift ;;
+    --settle) SETTLE_ARG=$2; shift ;;
     --no-tick-log) TICK_LOG=0 ;;
     --minute-hands) SECOND_HAND=00 ;;
     -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d'; exit 0 ;;
@@ -70,6 +79,7 @@ if [ -n "$SIZES" ]; then
 fi
 CPU_WINDOW=60 TICK_SECONDS=120 STARTS=5 SETTLE=5
 [ $QUICK = 1 ] && CPU_WINDOW=20 TICK_SECONDS=30 STARTS=3
+[ -n "$SETTLE_ARG" ] && SETTLE=$SETTLE_ARG
 LONG_SECONDS=600
 
 for tool in Xvfb xdotool xclock xev stdbuf /usr/bin/time; do
@@ -77,6 +87,10 @@ for tool in Xvfb xdotool xclock xev stdbuf /usr/bin/time; do
 done
 [ -x "$BIN/tockabelle" ] || { echo "compare.sh: no $BIN/tockabelle; run ./test.sh first" >&2; exit 2; }
 OURS=$(readlink -f "$BIN/tockabelle")
+# The floor runs where it was built; without it its rows are left out.
+RUNNING=(ours xclock)
+FLOOR=
+[ -x "$BIN/x11_floor" ] && FLOOR=$(readlink -f "$BIN/x11_floor") && RUNNING+=(floor)
 
 WORK=$(mktemp -d)
 PIDS=()
@@ -143,6 +157,7 @@ launch() {
             /usr/bin/time -f "%U %S" -o "$3" "$OURS" 2>"$2" & ;;
     xclock) DISPLAY=$display /usr/bin/time -f "%U %S" -o "$3" \
               xclock -analog -update 1 -geometry ${SIDE}x${SIDE}+0+0 2>"$2" & ;;
+    floor) DISPLAY=$display /usr/bin/time -f "%U %S" -o "$3" "$FLOOR" "$SIDE" 2>"$2" & ;;
   esac
   local timer=$!
   PIDS+=("$timer")
@@ -190,9 +205,8 @@ echo "Tockabelle ($OURS) beside xclock -analog -update 1, both ${SIDE}x${SIDE}, 
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); measuring for about $(( (LONG ? LONG_SECONDS : (TICK_SECONDS > CPU_WINDOW + SETTLE ? TICK_SECONDS : CPU_WINDOW + SETTLE)) + 10 * STARTS )) s."
 
 # --- the running clocks, side by side: CPU, memory, ticks ---
-start_server ours
-start_server xclock
-for name in ours xclock; do
+for name in "${RUNNING[@]}"; do start_server $name; done
+for name in "${RUNNING[@]}"; do
   eval "server=\$SERVER_$name"
   eval "SERVER_CPU0_$name=$(cpu_ns "$server")"
   launch $name "$WORK/log_$name" "$WORK/time_$name"
@@ -204,7 +218,7 @@ RUN_SECONDS=$(( CPU_WINDOW + SETTLE ))
 
 sample() {  # sample TAG: CPU of each clock and server, and RSS of each clock
   local name clock server
-  for name in ours xclock; do
+  for name in "${RUNNING[@]}"; do
     eval "clock=\$CLOCK_$name server=\$SERVER_$name"
     eval "CLOCK_CPU_${1}_$name=$(cpu_ns "$clock") SERVER_CPU_${1}_$name=$(cpu_ns "$server") RSS_${1}_$name=$(rss_kb "$clock")"
     eval "CLOCK_SW_${1}_$name=$(switches "$clock") SERVER_SW_${1}_$name=$(switches "$server")"
@@ -220,8 +234,8 @@ for mark in $marks; do
   wait_until_second "$mark"
   sample "t$mark"
 done
-for name in ours xclock; do stop_clock $name; done
-for name in ours xclock; do
+for name in "${RUNNING[@]}"; do stop_clock $name; done
+for name in "${RUNNING[@]}"; do
   eval "c=\$(( CLOCK_CPU_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_CPU_t${SETTLE}_$name + SERVER_CPU_t$((CPU_WINDOW + SETTLE))_$name - SERVER_CPU_t${SETTLE}_$name ))"
   eval "RUN_CPU_PER_S_$name=\$(awk -v ns=$c -v s=$CPU_WINDOW 'BEGIN {printf \"%.6f\", ns / 1e9 / s}')"
 done
@@ -302,7 +316,7 @@ cpu_between() {  # cpu_between NAME FROM TO: clock + server CPU ns between two s
   eval "c0=\${CLOCK_CPU_${2}_$1:-0} c1=\$CLOCK_CPU_${3}_$1 s0=\$SERVER_CPU_${2}_$1 s1=\$SERVER_CPU_${3}_$1"
   echo $(( c1 - c0 + s1 - s0 ))
 }
-for name in ours xclock; do
+for name in "${RUNNING[@]}"; do
   eval "CLOCK_CPU_t0_$name=0 SERVER_CPU_t0_$name=\$SERVER_CPU0_$name"
 done
 row() { printf '%-52s %14s %14s %s\n' "$@"; }
@@ -313,14 +327,23 @@ row "CPU s, clock + X server, first ${CPU_WINDOW} s (with start)" \
 row "CPU s, clock + X server, ${CPU_WINDOW} s running (${SETTLE}-$((CPU_WINDOW + SETTLE)) s)" \
   "$(secs "$(cpu_between ours t$SETTLE t$((CPU_WINDOW + SETTLE)))")" \
   "$(secs "$(cpu_between xclock t$SETTLE t$((CPU_WINDOW + SETTLE)))")" "ours <= xclock"
-for name in ours xclock; do
+for name in "${RUNNING[@]}"; do
   eval "cc=\$(( CLOCK_CPU_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_CPU_t${SETTLE}_$name ))"
   eval "sc=\$(( SERVER_CPU_t$((CPU_WINDOW + SETTLE))_$name - SERVER_CPU_t${SETTLE}_$name ))"
   eval "SPLIT_$name='$(secs $cc) + $(secs $sc)'"
 done
 row "  of which clock + server" "$SPLIT_ours" "$SPLIT_xclock" ""
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b <= 0) print "n/a"; else printf "%.2f", a / b}'; }
+RUN_ours=$(cpu_between ours t$SETTLE t$((CPU_WINDOW + SETTLE)))
+RUN_xclock=$(cpu_between xclock t$SETTLE t$((CPU_WINDOW + SETTLE)))
+row "  ours / xclock" "$(ratio "$RUN_ours" "$RUN_xclock")" "" "<= 0.5"
+if [ -n "$FLOOR" ]; then
+  RUN_floor=$(cpu_between floor t$SETTLE t$((CPU_WINDOW + SETTLE)))
+  row "floor: bare xcb client + its X server, same window" "$(secs "$RUN_floor")" "" "$SPLIT_floor"
+  row "  floor / xclock" "$(ratio "$RUN_floor" "$RUN_xclock")" "" "(no client can go below)"
+fi
 per_second() { awk -v n="$1" -v s="$CPU_WINDOW" 'BEGIN {printf "%.2f", n / s}'; }
-for name in ours xclock; do
+for name in "${RUNNING[@]}"; do
   eval "WC_$name=\$(per_second \$(( CLOCK_SW_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_SW_t${SETTLE}_$name )))"
   eval "WS_$name=\$(per_second \$(( SERVER_SW_t$((CPU_WINDOW + SETTLE))_$name - SERVER_SW_t${SETTLE}_$name )))"
 done

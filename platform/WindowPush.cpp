@@ -150,6 +150,7 @@ struct XTarget {
     xcb_gcontext_t gc = 0;
     uint8_t depth = 0;
     bool usable = false;
+    bool exposesWatched = false;
 #ifdef TOCKABELLE_PUSH_SHM
     SharedMirror* mirror = new SharedMirror;  // lives as long as the process
 #endif
@@ -174,7 +175,7 @@ uint8_t MatchingDepth(xcb_connection_t* connection, xcb_window_t window)
     return 0;
 }
 
-const XTarget& TargetFor(xcb_connection_t* connection, xcb_window_t window)
+XTarget& TargetFor(xcb_connection_t* connection, xcb_window_t window)
 {
     // Kept past exit's destructors, which run after Qt has closed the connection.
     static auto& targets = *new std::map<xcb_window_t, XTarget>;
@@ -197,9 +198,12 @@ bool PushX11(QWidget& widget, QWindow& window, const QImage& image, const std::v
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || image.format() != QImage::Format_RGB32) return false;
     const auto id = xcb_window_t(widget.winId());
-    const XTarget& target = TargetFor(connection, id);
+    XTarget& target = TargetFor(connection, id);
     if (!target.usable) return false;
-    WatchExposes(widget, window);
+    if (!target.exposesWatched) {
+        WatchExposes(widget, window);
+        target.exposesWatched = true;
+    }
     if (!window.isExposed()) return true;  // nothing shows; the expose repaints
 
     const QRect bounds(0, 0, image.width(), image.height());
