@@ -42,12 +42,15 @@ Q_LOGGING_CATEGORY(TickLog, "tockabelle.tick", QtInfoMsg)
 // timer's jitter, so that one second is drawn twice and the next never. The
 // ticks are therefore kept in the middle of the second (for an interval that
 // divides the second, in the middle between two of its ticks), and the place
-// is checked once a minute: the timer runs on the steady clock, and the time
-// of day may be slewed or set against it. Other intervals keep no fixed place
-// in the second and are left as they start.
-constexpr int PhaseCheckInterval = 60000;
+// is checked once a minute, by a tick, so that the check wakes nothing of its
+// own: the timer runs on the steady clock, and the time of day may be slewed
+// or set against it. Other intervals keep no fixed place in the second and are
+// left as they start.
+constexpr std::chrono::milliseconds PhaseCheckInterval{60000};
 constexpr int PhaseTolerance = 100;
 unsigned tickSchedule = 0;  // counts the timer's starts; a stale alignment stops
+// When a tick next checks its place; never while no alignment runs.
+std::chrono::steady_clock::time_point nextPhaseCheck = std::chrono::steady_clock::time_point::max();
 
 int MillisecondOfSecond()
 {
@@ -78,18 +81,23 @@ bool ScheduleCurrent(const TVobiForm* form, unsigned schedule, int interval)
     return schedule == tickSchedule && form->ClockTimer->isActive() && form->ClockTimer->interval() == interval;
 }
 
-// Aligns the ticks again when they have moved from their place; otherwise
-// looks again in a minute.
-void CheckTicks(TVobiForm* form, unsigned schedule, int interval)
+void PlanPhaseCheck() { nextPhaseCheck = std::chrono::steady_clock::now() + PhaseCheckInterval; }
+
+// Called by the clock timer's ticks: once a minute, aligns the ticks again
+// when they have moved from their place.
+void CheckTicksIfDue(TVobiForm* form)
 {
-    if (!ScheduleCurrent(form, schedule, interval)) return;
+    if (std::chrono::steady_clock::now() < nextPhaseCheck) return;
+    nextPhaseCheck = std::chrono::steady_clock::time_point::max();
+    const int interval = form->ClockTimer->interval();
     const int period = PhasePeriod(interval);
+    if (!form->ClockTimer->isActive() || period == 0) return;
     const int off = ((MillisecondOfSecond() - period / 2) % period + period) % period;
     if (std::min(off, period - off) > PhaseTolerance) {
-        AlignTicks(form, schedule, interval);
+        AlignTicks(form, tickSchedule, interval);
         return;
     }
-    QTimer::singleShot(PhaseCheckInterval, Qt::PreciseTimer, form, [=] { CheckTicks(form, schedule, interval); });
+    PlanPhaseCheck();
 }
 
 // Restarts the running timer at the next place in the second and ticks there.
@@ -102,7 +110,7 @@ void AlignTicks(TVobiForm* form, unsigned schedule, int interval)
         if (!ScheduleCurrent(form, schedule, interval)) return;
         form->ClockTimer->start();
         Tick(form);
-        QTimer::singleShot(PhaseCheckInterval, Qt::PreciseTimer, form, [=] { CheckTicks(form, schedule, interval); });
+        PlanPhaseCheck();
     });
 }
 
@@ -160,7 +168,10 @@ TVobiForm::TVobiForm(QWidget* parent)
 
     // The timer is created stopped; FormCreate enables it as its last step.
     ClockTimer->setTimerType(Qt::PreciseTimer);
-    connect(ClockTimer, &QTimer::timeout, this, [this] { Tick(this); });
+    connect(ClockTimer, &QTimer::timeout, this, [this] {
+        Tick(this);
+        CheckTicksIfDue(this);
+    });
 
     GoTo1->setObjectName(QStringLiteral("GoTo1"));
     Size1->setObjectName(QStringLiteral("Size1"));
@@ -327,6 +338,7 @@ void TVobiForm::ApplyTimerState()
 {
     // Qt would fire an interval of 0 as often as it can; here 0 means no ticks.
     ++tickSchedule;
+    nextPhaseCheck = std::chrono::steady_clock::time_point::max();
     minuteSteps_ = timerEnabled_ && timerInterval_ > 0 && MinuteStepsOnly(timerInterval_);
     if (minuteSteps_) {
         // No wake-up in between that would draw nothing.
