@@ -41,6 +41,19 @@ int32_t ConvertText(QWidget* control, const QString& text)
 }
 
 // A label tied to no control still shows its accelerator underlined.
+// A caption wider in the font at hand than the room the form gives it keeps
+// its right edge, beside the control it names, and takes the width it needs
+// to the left, as far as leftmost.
+void WidenLeftToFit(QLabel* label, int leftmost)
+{
+    const QRect room = label->geometry();
+    const int needed = label->sizeHint().width();
+    if (needed <= room.width()) return;
+    const int left = std::max(leftmost, room.right() + 1 - needed);
+    label->setGeometry(QRect(QPoint(left, room.top()), room.bottomRight()));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
 void UnderlineAccelerator(QLabel* label)
 {
     QString text = label->text().toHtmlEscaped();
@@ -101,6 +114,9 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     dialogFont.setPixelSize(12);
     setFont(dialogFont);
     UnderlineAccelerator(IntervalLabel);
+    // The alarm time's caption is made for a narrower Japanese font than most
+    // systems have; it must not lose its end.
+    WidenLeftToFit(AlarmLabel, 8);
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
     OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル (*)")};

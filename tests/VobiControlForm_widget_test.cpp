@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Screen.h"
 
 #include <QApplication>
@@ -201,7 +203,17 @@ TEST_F(ControlFormTest, ControlsAsLaidOut)
     for (const auto& row : table) {
         const std::string name = row.control->objectName().toStdString();
         EXPECT_EQ(row.control->parentWidget(), row.parent) << name;
-        EXPECT_EQ(row.control->geometry(), row.geometry) << name;
+        if (row.control == form->AlarmLabel) {
+            // Where the font needs more room, the caption grows to the left only.
+            const QRect shown = row.control->geometry();
+            EXPECT_EQ(shown.right(), row.geometry.right()) << name;
+            EXPECT_EQ(shown.top(), row.geometry.top()) << name;
+            EXPECT_EQ(shown.height(), row.geometry.height()) << name;
+            EXPECT_GE(shown.width(), row.geometry.width()) << name;
+            EXPECT_GE(shown.width(), std::min(row.control->sizeHint().width(), shown.right() + 1 - 8)) << name;
+        } else {
+            EXPECT_EQ(row.control->geometry(), row.geometry) << name;
+        }
         EXPECT_EQ(row.control->isEnabled(), row.enabled) << name;
         QString caption;
         if (auto* box = qobject_cast<QGroupBox*>(row.control)) caption = box->title();
