@@ -13,20 +13,30 @@
 # manager) for the whole run. Prints every start and the median, minimum and
 # maximum per program.
 #
-# Usage: bench/startup.sh [--runs N] [--size N] [--only "ours bare xclock"] [BIN_DIR]
+# Usage: bench/startup.sh [--runs N] [--size N] [--only "ours bare xclock"]
+#                         [--also NAME=PROGRAM ...] [BIN_DIR]
 #   BIN_DIR  where tockabelle and startup_bare_qt are (default: build/bin)
 #   --runs N starts of each program (default 9)
 #   --size N the clock's side in pixels (default 256)
 #   --only   the programs to start, in this order
+#   --also NAME=PROGRAM  one more program in each round, started like ours
+#            (the same store and environment): for example an earlier build
+#            of the clock, --also before=/tmp/before/tockabelle
 #
 # Extra environment for our clock only: TOCKABELLE_ENV="NAME=VALUE ..."
 # (for example QT_DEBUG_PLUGINS=1); its output is printed at the end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-RUNS=9 SIDE=256 BIN=build/bin ONLY="ours bare xclock"
+RUNS=9 SIDE=256 BIN=build/bin ONLY="ours bare xclock" ALSO=
 while [ $# -gt 0 ]; do
   case $1 in
+    --also)
+      name=${2%%=*} path=${2#*=}
+      [[ $name =~ ^[a-z][a-z0-9_]*$ && -x $path ]] || { echo "startup.sh: --also wants NAME=PROGRAM, got '$2'" >&2; exit 2; }
+      eval "ALSO_$name=\$(readlink -f \"\$path\")"
+      ALSO="$ALSO $name"
+      shift ;;
     --runs) RUNS=$2; shift ;;
     --size) SIDE=$2; shift ;;
     --only) ONLY=$2; shift ;;
@@ -92,7 +102,8 @@ watch_map() {
   (
     exec 3< <(DISPLAY=$1 exec stdbuf -oL xev -root -event substructure 2>/dev/null)
     xev=$!
-    while IFS= read -r line <&3; do
+    # Gives up when the server reports nothing for 20 s.
+    while IFS= read -r -t 20 line <&3; do
       case $line in MapNotify*) now_us >"$2"; break ;; esac
     done
     kill "$xev" 2>/dev/null
@@ -104,21 +115,19 @@ watch_map() {
 
 # start_one NAME: one start, its milliseconds to the map appended to WORK/NAME.
 start_one() {
-  local display pid t0 ms limit
-  eval "display=\$DISPLAY_$1"
+  local display pid t0 ms program
+  eval "display=\$DISPLAY_$1 program=\${ALSO_$1:-\$OURS}"
   watch_map "$display" "$WORK/map_at"
-  # Waiting on the watcher, not polling: nothing else runs meanwhile.
-  (sleep 20; kill "$WATCHER" 2>/dev/null) &
-  limit=$!
   t0=$(now_us)
+  # Each through env, so that every start costs the same one extra exec.
   case $1 in
-    ours) env DISPLAY="$display" ${TOCKABELLE_ENV:-} "$OURS" 2>>"$WORK/log_ours" & ;;
-    bare) DISPLAY=$display "$BARE" "$SIDE" 2>>"$WORK/log_bare" & ;;
-    xclock) DISPLAY=$display xclock -analog -update 1 -geometry "${SIDE}x${SIDE}+0+0" 2>>"$WORK/log_xclock" & ;;
+    bare) env DISPLAY="$display" "$BARE" "$SIDE" 2>>"$WORK/log_bare" & ;;
+    xclock) env DISPLAY="$display" xclock -analog -update 1 -geometry "${SIDE}x${SIDE}+0+0" 2>>"$WORK/log_xclock" & ;;
+    *) env DISPLAY="$display" ${TOCKABELLE_ENV:-} "$program" 2>>"$WORK/log_$1" & ;;
   esac
   pid=$!
+  # Waiting on the watcher, not polling: nothing else runs meanwhile.
   wait "$WATCHER" 2>/dev/null
-  kill "$limit" 2>/dev/null
   if [ -s "$WORK/map_at" ]; then
     ms=$(awk -v a="$(cat "$WORK/map_at")" -v b="$t0" 'BEGIN {printf "%.1f", (a - b) / 1e3}')
     echo "$ms" >>"$WORK/$1"
@@ -140,6 +149,7 @@ stats() {  # median, minimum and maximum of the numbers in a file
 }
 
 echo "Start until the window is mapped (MapNotify), ${SIDE}x${SIDE}, $RUNS interleaved starts each."
+ONLY="$ONLY$ALSO"
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start."
 for name in $ONLY; do
   start_server "$name"
