@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/FittedMessageBox.h"
+#include "platform/MessageDialogs.h"
+
 #ifndef TOCKABELLE_DESKTOP_ID
 #define TOCKABELLE_DESKTOP_ID "tockabelle"
 #endif
@@ -43,9 +46,25 @@ QIcon ClockIcon()
 
 void PresentAsDesktopProgram()
 {
-    LoadQtTranslations();
-    QApplication::setWindowIcon(ClockIcon());
     // The menu entry's name (without .desktop), so the window system ties
     // the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
+    // A box may come before the clock is on screen: its buttons are named
+    // as it is built, and its window takes the icon as it is made.
+    platform::SetSystemMessagePresenter([](platform::MessageKind kind, const std::string& text) {
+        FinishDesktopSetup();
+        platform::ShowFittedMessageBox(kind, text);
+    });
+}
+
+void FinishDesktopSetup()
+{
+    static bool finished = false;
+    if (finished || !QCoreApplication::instance()) return;
+    finished = true;
+    LoadQtTranslations();
+    // Reading the pictures loads Qt's image format plugins, and a window that
+    // has an icon hands all seven sizes to the window system as it is made:
+    // milliseconds that the first face need not wait for.
+    QApplication::setWindowIcon(ClockIcon());
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "app/CommandLine.h"
 #include "app/DesktopSetup.h"
@@ -60,5 +61,8 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { VobiForm->close(); });
 
     clock.show();
+    // Queued: the window's map request has gone to the server before the
+    // translations and the icon are loaded.
+    QTimer::singleShot(0, &application, FinishDesktopSetup);
     return QApplication::exec();
 }
