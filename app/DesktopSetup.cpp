@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
 #include "platform/FittedMessageBox.h"
 #include "platform/MessageDialogs.h"
@@ -17,6 +19,28 @@ namespace {
 
 // The sizes rendered at build time, the same as the installed hicolor icons.
 constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// A window that stays hidden (started minimized) gets its icon all the same.
+constexpr int kLatestFinishMs = 1000;
+
+// The first paint of a window: the window system has mapped it and shows it
+// as soon as this paint is done. The setup follows once it has been handled,
+// so that it holds up neither the map nor the first face.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, QCoreApplication::instance(), FinishDesktopSetup);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -67,4 +91,10 @@ void FinishDesktopSetup()
     // has an icon hands all seven sizes to the window system as it is made:
     // milliseconds that the first face need not wait for.
     QApplication::setWindowIcon(ClockIcon());
+}
+
+void FinishDesktopSetupOnceShown(QWidget& window)
+{
+    new FirstPaintWatch(&window);
+    QTimer::singleShot(kLatestFinishMs, QCoreApplication::instance(), FinishDesktopSetup);
 }

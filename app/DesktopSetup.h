@@ -26,3 +26,8 @@ void PresentAsDesktopProgram();
 // The translations and the window icon for every window; the first call
 // loads them, later calls do nothing.
 void FinishDesktopSetup();
+
+class QWidget;
+// Finishes the setup once `window` is on screen and its first paint is done;
+// within a second whatever becomes of the window.
+void FinishDesktopSetupOnceShown(QWidget& window);

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
 
 #include "app/CommandLine.h"
 #include "app/DesktopSetup.h"
@@ -61,8 +60,6 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { VobiForm->close(); });
 
     clock.show();
-    // Queued: the window's map request has gone to the server before the
-    // translations and the icon are loaded.
-    QTimer::singleShot(0, &application, FinishDesktopSetup);
+    FinishDesktopSetupOnceShown(clock);
     return QApplication::exec();
 }
