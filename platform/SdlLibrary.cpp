@@ -3,6 +3,7 @@
 #include <QLibrary>
 
 #include <optional>
+#include <type_traits>
 
 namespace platform {
 

@@ -3,6 +3,8 @@
 // the sound libraries it links (some thirty of them) would otherwise be loaded
 // and relocated before the clock's first face, and only a wave file needs them.
 
+// The clock has its own main, also on Windows.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <string>

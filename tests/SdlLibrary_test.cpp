@@ -3,18 +3,32 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include "platform/SdlLibrary.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace {
 
 bool InProcess(const char* library)
 {
+#ifdef _WIN32
+    return GetModuleHandleA(library) != nullptr;
+#else
     void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
+#endif
 }
+
+#ifdef _WIN32
+constexpr const char* kLibraryWithoutSdl = "kernel32.dll";
+#else
+constexpr const char* kLibraryWithoutSdl = "libz.so.1";
+#endif
 
 // First in this program: nothing has asked for SDL yet.
 TEST(SdlLibraryTest, LoadedAtTheFirstUseOnly)
@@ -38,7 +52,7 @@ TEST(SdlLibraryTest, MissingLibraryOrFunctionsAreRefused)
         const char* what;
     } cases[] = {
         {"libtockabelle-no-such-library.so.0", "no such library"},
-        {"libz.so.1", "a library without SDL's functions"},
+        {kLibraryWithoutSdl, "a library without SDL's functions"},
     };
     for (const auto& c : cases) {
         platform::SdlFunctions functions;
