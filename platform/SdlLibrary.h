@@ -4,7 +4,9 @@
 // and relocated before the clock's first face, and only a wave file needs them.
 
 // The clock has its own main, also on Windows.
+#ifndef SDL_MAIN_HANDLED
 #define SDL_MAIN_HANDLED
+#endif
 #include <SDL.h>
 
 #include <string>
