@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+
+#include "platform/FittedMessageBox.h"
+#include "platform/MessageDialogs.h"
 
 #ifndef TOCKABELLE_DESKTOP_ID
 #define TOCKABELLE_DESKTOP_ID "tockabelle"
@@ -14,6 +19,28 @@ namespace {
 
 // The sizes rendered at build time, the same as the installed hicolor icons.
 constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// A window that stays hidden (started minimized) gets its icon all the same.
+constexpr int kLatestFinishMs = 1000;
+
+// The first paint of a window: the window system has mapped it and shows it
+// as soon as this paint is done. The setup follows once it has been handled,
+// so that it holds up neither the map nor the first face.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, QCoreApplication::instance(), FinishDesktopSetup);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -43,9 +70,31 @@ QIcon ClockIcon()
 
 void PresentAsDesktopProgram()
 {
-    LoadQtTranslations();
-    QApplication::setWindowIcon(ClockIcon());
     // The menu entry's name (without .desktop), so the window system ties
     // the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
+    // A box may come before the clock is on screen: its buttons are named
+    // as it is built, and its window takes the icon as it is made.
+    platform::SetSystemMessagePresenter([](platform::MessageKind kind, const std::string& text) {
+        FinishDesktopSetup();
+        platform::ShowFittedMessageBox(kind, text);
+    });
+}
+
+void FinishDesktopSetup()
+{
+    static bool finished = false;
+    if (finished || !QCoreApplication::instance()) return;
+    finished = true;
+    LoadQtTranslations();
+    // Reading the pictures loads Qt's image format plugins, and a window that
+    // has an icon hands all seven sizes to the window system as it is made:
+    // milliseconds that the first face need not wait for.
+    QApplication::setWindowIcon(ClockIcon());
+}
+
+void FinishDesktopSetupOnceShown(QWidget& window)
+{
+    new FirstPaintWatch(&window);
+    QTimer::singleShot(kLatestFinishMs, QCoreApplication::instance(), FinishDesktopSetup);
 }

@@ -60,5 +60,6 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { VobiForm->close(); });
 
     clock.show();
+    FinishDesktopSetupOnceShown(clock);
     return QApplication::exec();
 }

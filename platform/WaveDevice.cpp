@@ -1,7 +1,5 @@
 #include "WaveDevice.h"
 
-#include <SDL.h>
-
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "SdlLibrary.h"
 
 namespace platform {
 
@@ -31,7 +30,8 @@ std::string WaveErrorText(int code)
     }
 }
 
-// The decoded sound, in the format the file holds it.
+// The decoded sound, in the format the file holds it. Only a sound that SDL
+// decoded exists, so SDL is loaded wherever there is one.
 struct WaveDevice::Sound {
     SDL_AudioSpec spec{};
     Uint8* samples = nullptr;
@@ -41,7 +41,7 @@ struct WaveDevice::Sound {
     Sound() = default;
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
-    ~Sound() { SDL_FreeWAV(samples); }
+    ~Sound() { Sdl()->FreeWAV(samples); }
 };
 
 namespace {
@@ -106,11 +106,14 @@ void WaveDevice::Open(const std::string& fileName)
     // a writer, or read without end, and hold up the whole clock.
     if (!std::filesystem::is_regular_file(status)) Fail(wave_error::FileRead);
 
-    SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
+    // SDL is loaded here, at the first file to decode.
+    const SdlFunctions* sdl = Sdl();
+    if (!sdl) Fail(wave_error::DriverNotLoaded);
+    SDL_RWops* file = sdl->RWFromFile(fileName.c_str(), "rb");
     if (!file) Fail(wave_error::FileRead);
     auto sound = std::make_unique<Sound>();
-    if (!SDL_LoadWAV_RW(file, 1, &sound->spec, &sound->samples, &sound->length)) {
-        const std::string why = SDL_GetError();
+    if (!sdl->LoadWAV_RW(file, 1, &sound->spec, &sound->samples, &sound->length)) {
+        const std::string why = sdl->GetError();
         Fail(why.find("Out of memory") != std::string::npos ? wave_error::OutOfMemory : wave_error::InvalidFile);
     }
     sound->silence = sound->spec.format == AUDIO_U8 ? 0x80 : 0x00;
@@ -156,7 +159,7 @@ void WaveDevice::Play()
         std::lock_guard lock(mutex_);
         running_ = true;
     }
-    SDL_PauseAudioDevice(output_, 0);
+    Sdl()->PauseAudioDevice(output_, 0);
 }
 
 void WaveDevice::Stop()
@@ -213,12 +216,13 @@ void WaveDevice::Notify(Event event)
 
 // The output exists only while the sound plays: an open output keeps feeding
 // the sound system (silence while paused), and SDL's disk driver would keep
-// writing to its file.
+// writing to its file. A sound is open, so SDL is loaded.
 bool WaveDevice::StartOutput()
 {
     if (output_ != 0) return true;
+    const SdlFunctions& sdl = *Sdl();
     if (!audioStarted_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
             SetError(wave_error::DriverNotLoaded);
             return false;
         }
@@ -229,9 +233,9 @@ bool WaveDevice::StartOutput()
     wanted.callback = &WaveDevice::FillOutput;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
-    output_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    output_ = sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (output_ == 0) {
-        SetError(LooksBusy(SDL_GetError()) ? wave_error::OutputBusy : wave_error::NoSuitableOutput);
+        SetError(LooksBusy(sdl.GetError()) ? wave_error::OutputBusy : wave_error::NoSuitableOutput);
         return false;
     }
     static bool closesWithApplication = false;
@@ -248,14 +252,14 @@ void WaveDevice::StopOutput()
     // Never called with mutex_ held: closing waits for SDL's thread, which may
     // be waiting for the mutex.
     if (output_ == 0) return;
-    SDL_CloseAudioDevice(output_);
+    Sdl()->CloseAudioDevice(output_);
     output_ = 0;
 }
 
 void WaveDevice::ReleaseAudio()
 {
     if (!audioStarted_) return;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl()->QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted_ = false;
 }
 

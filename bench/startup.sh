@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Start-up time: from the start of a program until the X server maps its
+# window (the first MapNotify on the root window, seen by xev), for
+#
+#   ours    Tockabelle with an existing store (no first-run notice), N x N;
+#   bare    bench/startup_bare_qt: QApplication and one frameless QWidget
+#           shown, nothing else; what any Qt Widgets program pays here;
+#   xclock  xclock -analog -update 1, N x N.
+#
+# The three are started one after the other, round after round (ours, bare,
+# xclock, ours, bare, ...), so that load from other work on the machine falls
+# on all of them alike; each has an X server of its own (Xvfb, no window
+# manager) for the whole run. Prints every start and the median, minimum and
+# maximum per program.
+#
+# Usage: bench/startup.sh [--runs N] [--size N] [--only "ours bare xclock"]
+#                         [--also NAME=PROGRAM ...] [BIN_DIR]
+#   BIN_DIR  where tockabelle and startup_bare_qt are (default: build/bin)
+#   --runs N starts of each program (default 9)
+#   --size N the clock's side in pixels (default 256)
+#   --only   the programs to start, in this order
+#   --also NAME=PROGRAM  one more program in each round, started like ours
+#            (the same store and environment): for example an earlier build
+#            of the clock, --also before=/tmp/before/tockabelle
+#
+# Extra environment for our clock only: TOCKABELLE_ENV="NAME=VALUE ..."
+# (for example QT_DEBUG_PLUGINS=1); its output is printed at the end.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=9 SIDE=256 BIN=build/bin ONLY="ours bare xclock" ALSO=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --also)
+      name=${2%%=*} path=${2#*=}
+      [[ $name =~ ^[a-z][a-z0-9_]*$ && -x $path ]] || { echo "startup.sh: --also wants NAME=PROGRAM, got '$2'" >&2; exit 2; }
+      eval "ALSO_$name=\$(readlink -f \"\$path\")"
+      ALSO="$ALSO $name"
+      shift ;;
+    --runs) RUNS=$2; shift ;;
+    --size) SIDE=$2; shift ;;
+    --only) ONLY=$2; shift ;;
+    -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d'; exit 0 ;;
+    *) BIN=$1 ;;
+  esac
+  shift
+done
+
+for tool in Xvfb xev xclock stdbuf; do
+  command -v "$tool" >/dev/null || { echo "startup.sh: $tool is missing (apt-get install xvfb x11-utils x11-apps coreutils)" >&2; exit 2; }
+done
+for program in tockabelle startup_bare_qt; do
+  [ -x "$BIN/$program" ] || { echo "startup.sh: no $BIN/$program; build first (cmake --build build)" >&2; exit 2; }
+done
+OURS=$(readlink -f "$BIN/tockabelle") BARE=$(readlink -f "$BIN/startup_bare_qt")
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A store that places our clock at (0, 0), SIDE x SIDE, with the settings a
+# first run writes, so that no first-run notice is shown.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$XDG_CONFIG_HOME/Ruvo"
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_CURRENT_USER\Software\Ruvo\Tockabelle]' \
+  '"PosX"=dword:00000000' '"PosY"=dword:00000000' \
+  "\"Width\"=dword:$(printf %08x "$SIDE")" "\"Height\"=dword:$(printf %08x "$SIDE")" \
+  '"Version"="1042"' \
+  '"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00' \
+  > "$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+export SDL_AUDIODRIVER=dummy
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# Microseconds, from the shell itself: no process is started to read the
+# clock while the program under test starts.
+now_us() { local t=$EPOCHREALTIME; echo "${t/[.,]/}"; }
+
+# start_server NAME: an X server of its own, on a display number it picks
+# itself (-displayfd), its display in DISPLAY_<NAME>.
+start_server() {
+  local fifo=$WORK/displayfd_$1 n=
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  PIDS+=("$!")
+  read -r -t 20 n <"$fifo"
+  [ -n "$n" ] || { echo "startup.sh: Xvfb did not start" >&2; exit 2; }
+  eval "DISPLAY_$1=:$n"
+}
+
+# watch_map DISPLAY OUT: writes the moment (µs) the server reports the first
+# window mapped on its root window and ends; its pid in WATCHER.
+watch_map() {
+  : >"$2"
+  (
+    exec 3< <(DISPLAY=$1 exec stdbuf -oL xev -root -event substructure 2>/dev/null)
+    xev=$!
+    # Gives up when the server reports nothing for 20 s.
+    while IFS= read -r -t 20 line <&3; do
+      case $line in MapNotify*) now_us >"$2"; break ;; esac
+    done
+    kill "$xev" 2>/dev/null
+  ) &
+  WATCHER=$!
+  # Time for xev to select its events before the program starts.
+  sleep 0.3
+}
+
+# start_one NAME: one start, its milliseconds to the map appended to WORK/NAME.
+start_one() {
+  local display pid t0 ms program
+  eval "display=\$DISPLAY_$1 program=\${ALSO_$1:-\$OURS}"
+  watch_map "$display" "$WORK/map_at"
+  t0=$(now_us)
+  # Each through env, so that every start costs the same one extra exec.
+  case $1 in
+    bare) env DISPLAY="$display" "$BARE" "$SIDE" 2>>"$WORK/log_bare" & ;;
+    xclock) env DISPLAY="$display" xclock -analog -update 1 -geometry "${SIDE}x${SIDE}+0+0" 2>>"$WORK/log_xclock" & ;;
+    *) env DISPLAY="$display" ${TOCKABELLE_ENV:-} "$program" 2>>"$WORK/log_$1" & ;;
+  esac
+  pid=$!
+  # Waiting on the watcher, not polling: nothing else runs meanwhile.
+  wait "$WATCHER" 2>/dev/null
+  if [ -s "$WORK/map_at" ]; then
+    ms=$(awk -v a="$(cat "$WORK/map_at")" -v b="$t0" 'BEGIN {printf "%.1f", (a - b) / 1e3}')
+    echo "$ms" >>"$WORK/$1"
+  else
+    echo "startup.sh: $1 did not map a window within 20 s" >&2
+  fi
+  kill "$WATCHER" 2>/dev/null
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  # Let the program's exit and the server settle before the next start.
+  sleep 0.3
+}
+
+stats() {  # median, minimum and maximum of the numbers in a file
+  sort -n "$1" | awk '{v[NR] = $1} END {
+    if (NR == 0) { print "n/a n/a n/a"; exit }
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.1f %.1f %.1f\n", m, v[1], v[NR] }'
+}
+
+echo "Start until the window is mapped (MapNotify), ${SIDE}x${SIDE}, $RUNS interleaved starts each."
+ONLY="$ONLY$ALSO"
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start."
+for name in $ONLY; do
+  start_server "$name"
+  : >"$WORK/$name"
+done
+# One start of each first, not counted: the libraries come into the page cache.
+for name in $ONLY; do
+  start_one "$name"
+  : >"$WORK/$name"
+done
+for run in $(seq "$RUNS"); do
+  for name in $ONLY; do start_one "$name"; done
+done
+
+echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+printf '%-8s %8s %8s %8s   %s\n' program median min max "every start, ms"
+for name in $ONLY; do
+  read -r med lo hi <<<"$(stats "$WORK/$name")"
+  printf '%-8s %8s %8s %8s   %s\n' "$name" "$med" "$lo" "$hi" "$(tr '\n' ' ' <"$WORK/$name")"
+done
+if [ -s "$WORK/log_ours" ]; then
+  echo "our clock's output (times seen):"
+  sort "$WORK/log_ours" | uniq -c | sort -rn | head -n 40
+fi
