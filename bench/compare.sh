@@ -178,8 +178,9 @@ watch_maps() {
   local display
   eval "display=\$DISPLAY_$1"
   : >"$2"
+  # Gives up when the server reports nothing for 20 s.
   DISPLAY=$display stdbuf -oL xev -root -event substructure 2>/dev/null |
-    while IFS= read -r line; do
+    while IFS= read -r -t 20 line; do
       case $line in MapNotify*) now_ns >"$2"; break ;; esac
     done &
   WATCHER=$!
@@ -264,10 +265,9 @@ for name in ours xclock; do
     watch_maps $name "$WORK/map_at"
     t0=$(now_ns)
     launch $name /dev/null /dev/null
-    until [ -s "$WORK/map_at" ]; do
-      [ $(( $(now_ns) - t0 )) -gt 20000000000 ] && break
-      sleep 0.01
-    done
+    # Waiting on the watcher, not polling, which would take CPU from the
+    # program being timed.
+    wait "$WATCHER" 2>/dev/null
     [ -s "$WORK/map_at" ] && echo $(( ($(cat "$WORK/map_at") - t0) / 1000000 )) >> "$WORK/mapped_$name"
     kill "$WATCHER" 2>/dev/null
     stop_clock $name
