@@ -178,11 +178,15 @@ watch_maps() {
   local display
   eval "display=\$DISPLAY_$1"
   : >"$2"
-  # Gives up when the server reports nothing for 20 s.
-  DISPLAY=$display stdbuf -oL xev -root -event substructure 2>/dev/null |
-    while IFS= read -r -t 20 line; do
+  (
+    exec 3< <(DISPLAY=$display exec stdbuf -oL xev -root -event substructure 2>/dev/null)
+    xev=$!
+    # Gives up when the server reports nothing for 20 s.
+    while IFS= read -r -t 20 line <&3; do
       case $line in MapNotify*) now_ns >"$2"; break ;; esac
-    done &
+    done
+    kill "$xev" 2>/dev/null
+  ) &
   WATCHER=$!
   # xev is listening once its first line (for example an expose) may come;
   # give it the time to select its events.
