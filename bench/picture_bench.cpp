@@ -99,7 +99,10 @@ void BM_DrawFace(benchmark::State& state)
     }
 }
 
-void BM_Tick(benchmark::State& state)
+// Brings the hands picture to each next second with redraw, which returns
+// where the picture changed, and paints the window there.
+template <class Redraw>
+void RunTicks(benchmark::State& state, Redraw redraw)
 {
     const int side = int(state.range(0));
     Pictures pictures(side);
@@ -108,31 +111,32 @@ void BM_Tick(benchmark::State& state)
     uint16_t h = 0, m = 0, s = 0;
     for (auto _ : state) {
         clock.Next(h, m, s);
-        pictures.hands.BeginRedraw(pictures.face);
-        pictures.hands.DrawHands(h, m, s);
-        PaintWindow(window, pictures.hands, pictures.hands.FinishRedraw());
+        PaintWindow(window, pictures.hands, redraw(pictures, h, m, s));
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 2);
+}
+
+// The clock's tick: the face taken back and the hands drawn again only
+// where a hand moved.
+void BM_Tick(benchmark::State& state)
+{
+    RunTicks(state, [](Pictures& pictures, uint16_t h, uint16_t m, uint16_t s) {
+        pictures.hands.BeginRedraw(pictures.face);
+        pictures.hands.DrawHands(h, m, s);
+        return pictures.hands.FinishRedraw();
+    });
 }
 
 // The tick as it was before redraws kept to where a hand moved: the face
 // taken back where all the last hands were, and all hands drawn again.
 void BM_TickAllHands(benchmark::State& state)
 {
-    const int side = int(state.range(0));
-    Pictures pictures(side);
-    QImage window = WindowImage(side);
-    Seconds clock;
-    uint16_t h = 0, m = 0, s = 0;
-    for (auto _ : state) {
-        clock.Next(h, m, s);
+    RunTicks(state, [](Pictures& pictures, uint16_t h, uint16_t m, uint16_t s) {
         pictures.hands.CopyFrom(pictures.face);
         pictures.hands.DrawHands(h, m, s);
-        PaintWindow(window, pictures.hands, pictures.hands.ChangedSinceCopy());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, side, 2);
+        return pictures.hands.ChangedSinceCopy();
+    });
 }
 
 // The same tick with both copies whole: the face is copied from one of two
