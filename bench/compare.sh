@@ -92,28 +92,8 @@ RUNNING=(ours xclock)
 FLOOR=
 [ -x "$BIN/x11_floor" ] && FLOOR=$(readlink -f "$BIN/x11_floor") && RUNNING+=(floor)
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# A store that places our clock at (0, 0), 256 x 256, with the settings a
-# first run writes, so that no first-run notice is shown.
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$XDG_CONFIG_HOME/Ruvo"
-printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-  '[HKEY_CURRENT_USER\Software\Ruvo\Tockabelle]' \
-  '"PosX"=dword:00000000' '"PosY"=dword:00000000' \
-  "\"Width\"=dword:$(printf %08x $SIDE)" "\"Height\"=dword:$(printf %08x $SIDE)" \
-  '"Version"="1042"' \
-  "\"Config\"=hex:$SECOND_HAND,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00" \
-  > "$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+. bench/lib.sh
+write_store "$SIDE" "$SECOND_HAND"
 export SDL_AUDIODRIVER=dummy
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
@@ -133,19 +113,6 @@ switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}'
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status 2>/dev/null; }
-
-# start_server NAME: an X server of its own, on a display number it picks
-# itself (-displayfd), its display in DISPLAY_<NAME>.
-start_server() {
-  local fifo=$WORK/displayfd_$1 n=
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  local pid=$!
-  PIDS+=("$pid")
-  read -r -t 20 n <"$fifo"
-  [ -n "$n" ] || { echo "compare.sh: Xvfb did not start" >&2; exit 2; }
-  eval "DISPLAY_$1=:$n SERVER_$1=$pid"
-}
 
 # launch NAME LOG TIMES: starts a clock on its server under /usr/bin/time,
 # which writes the clock's CPU at exit to TIMES; its pid in CLOCK_<NAME>.
@@ -169,28 +136,6 @@ launch() {
     sleep 0.005
   done
   eval "CLOCK_$1=$child TIMER_$1=$timer"
-}
-
-# watch_maps NAME OUT: from now on, writes the moment (ns) the X server
-# reports the first window mapped on the root window of that clock's server;
-# its pid in WATCHER.
-watch_maps() {
-  local display
-  eval "display=\$DISPLAY_$1"
-  : >"$2"
-  (
-    exec 3< <(DISPLAY=$display exec stdbuf -oL xev -root -event substructure 2>/dev/null)
-    xev=$!
-    # Gives up when the server reports nothing for 20 s.
-    while IFS= read -r -t 20 line <&3; do
-      case $line in MapNotify*) now_ns >"$2"; break ;; esac
-    done
-    kill "$xev" 2>/dev/null
-  ) &
-  WATCHER=$!
-  # xev is listening once its first line (for example an expose) may come;
-  # give it the time to select its events.
-  sleep 0.3
 }
 
 stop_clock() {  # stop_clock NAME
@@ -266,13 +211,14 @@ TICK_PLACES=$(awk '/redraw/ {split($NF, t, "."); print t[2] + 0}' "$WORK/log_our
 for name in ours xclock; do
   : > "$WORK/mapped_$name"
   for i in $(seq "$STARTS"); do
-    watch_maps $name "$WORK/map_at"
-    t0=$(now_ns)
+    eval "display=\$DISPLAY_$name"
+    watch_map "$display" "$WORK/map_at"
+    t0=$(now_us)
     launch $name /dev/null /dev/null
     # Waiting on the watcher, not polling, which would take CPU from the
     # program being timed.
     wait "$WATCHER" 2>/dev/null
-    [ -s "$WORK/map_at" ] && echo $(( ($(cat "$WORK/map_at") - t0) / 1000000 )) >> "$WORK/mapped_$name"
+    [ -s "$WORK/map_at" ] && echo $(( ($(cat "$WORK/map_at") - t0) / 1000 )) >> "$WORK/mapped_$name"
     kill "$WATCHER" 2>/dev/null
     stop_clock $name
     sleep 0.5

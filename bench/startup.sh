@@ -54,64 +54,10 @@ for program in tockabelle startup_bare_qt; do
 done
 OURS=$(readlink -f "$BIN/tockabelle") BARE=$(readlink -f "$BIN/startup_bare_qt")
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# A store that places our clock at (0, 0), SIDE x SIDE, with the settings a
-# first run writes, so that no first-run notice is shown.
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$XDG_CONFIG_HOME/Ruvo"
-printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-  '[HKEY_CURRENT_USER\Software\Ruvo\Tockabelle]' \
-  '"PosX"=dword:00000000' '"PosY"=dword:00000000' \
-  "\"Width\"=dword:$(printf %08x "$SIDE")" "\"Height\"=dword:$(printf %08x "$SIDE")" \
-  '"Version"="1042"' \
-  '"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00' \
-  > "$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
+. bench/lib.sh
+write_store "$SIDE"
 export SDL_AUDIODRIVER=dummy
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-
-# Microseconds, from the shell itself: no process is started to read the
-# clock while the program under test starts.
-now_us() { local t=$EPOCHREALTIME; echo "${t/[.,]/}"; }
-
-# start_server NAME: an X server of its own, on a display number it picks
-# itself (-displayfd), its display in DISPLAY_<NAME>.
-start_server() {
-  local fifo=$WORK/displayfd_$1 n=
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  PIDS+=("$!")
-  read -r -t 20 n <"$fifo"
-  [ -n "$n" ] || { echo "startup.sh: Xvfb did not start" >&2; exit 2; }
-  eval "DISPLAY_$1=:$n"
-}
-
-# watch_map DISPLAY OUT: writes the moment (µs) the server reports the first
-# window mapped on its root window and ends; its pid in WATCHER.
-watch_map() {
-  : >"$2"
-  (
-    exec 3< <(DISPLAY=$1 exec stdbuf -oL xev -root -event substructure 2>/dev/null)
-    xev=$!
-    # Gives up when the server reports nothing for 20 s.
-    while IFS= read -r -t 20 line <&3; do
-      case $line in MapNotify*) now_us >"$2"; break ;; esac
-    done
-    kill "$xev" 2>/dev/null
-  ) &
-  WATCHER=$!
-  # Time for xev to select its events before the program starts.
-  sleep 0.3
-}
 
 # start_one NAME: one start, its milliseconds to the map appended to WORK/NAME.
 start_one() {
