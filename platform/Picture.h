@@ -21,13 +21,15 @@ Color FromQRgb(QRgb rgb);
 QRect ToQRect(const PixelRect& rect);
 QRegion ToRegion(const ChangedArea& area);
 
+// A drawing call: its kind, the pen and brush colours, the pen width and the
+// call's own arguments.
+using DrawingCall = std::array<int64_t, 12>;
+
 // What has happened to a picture's pixels: a version that changes with every
 // change, and the area drawn over since the picture was last copied whole
 // from another picture.
 // Each drawing is kept as a mark: the call with all its arguments and
 // settings, and the area it covered.
-using DrawingCall = std::array<int64_t, 12>;
-
 struct DrawingMark {
     DrawingCall call{};
     ChangedArea area;
