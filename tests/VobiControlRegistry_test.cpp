@@ -21,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "platform/Screen.h"
+#include "support/StoreSurroundings.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowRect.h"
 #include "support/TestFiles.h"
@@ -90,31 +91,19 @@ std::string RegistryErrorOf(Action action)
     return "";
 }
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test, protected StoreSurroundings {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
         configHome = std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", home.path());
-        platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
-            EXPECT_EQ(kind, platform::MessageKind::Custom);
-            shown.push_back(text);
-        });
-        SetScreen(1024, 768);
-        Config = TConfig{};
+        SetUpSurroundings();
     }
 
     void TearDown() override
     {
-        platform::SetMessagePresenter({});
-        platform::SetScreenSizeSource({});
+        TearDownSurroundings();
         configHome.reset();
-        Config = TConfig{};
-    }
-
-    static void SetScreen(int32_t width, int32_t height)
-    {
-        platform::SetScreenSizeSource([=] { return platform::ScreenSize{width, height}; });
     }
 
     std::string Path() const { return home.filePath("Ruvo/Tockabelle.reg"); }
@@ -152,7 +141,6 @@ protected:
 
     TemporaryFolder home;
     std::unique_ptr<ScopedEnvironment> configHome;
-    std::vector<std::string> shown;
     Rect window;
 };
 

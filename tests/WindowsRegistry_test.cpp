@@ -20,6 +20,7 @@
 #include "platform/MessageDialogs.h"
 #include "platform/Registry.h"
 #include "platform/Screen.h"
+#include "support/StoreSurroundings.h"
 #include "support/WindowRect.h"
 #include "platform/TextEncoding.h"
 #include "platform/WindowsRegistry.h"
@@ -290,30 +291,18 @@ TConfig Unusual()
     return c;
 }
 
-class StoreOnWindowsRegistry : public ScratchKey {
+class StoreOnWindowsRegistry : public ScratchKey, protected StoreSurroundings {
 protected:
     void SetUp() override
     {
         ScratchKey::SetUp();
-        platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
-            EXPECT_EQ(kind, platform::MessageKind::Custom);
-            shown.push_back(text);
-        });
-        SetScreen(1024, 768);
-        Config = TConfig{};
+        SetUpSurroundings();
     }
 
     void TearDown() override
     {
-        platform::SetMessagePresenter({});
-        platform::SetScreenSizeSource({});
-        Config = TConfig{};
+        TearDownSurroundings();
         ScratchKey::TearDown();
-    }
-
-    static void SetScreen(int32_t width, int32_t height)
-    {
-        platform::SetScreenSizeSource([=] { return platform::ScreenSize{width, height}; });
     }
 
     void Load()
@@ -337,7 +326,6 @@ protected:
         SetRaw("Height", REG_DWORD, Dword(40));
     }
 
-    std::vector<std::string> shown;
     Rect window;
 };
 

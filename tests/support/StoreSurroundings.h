@@ -1,0 +1,43 @@
+#pragma once
+// What the settings store's tests set up around the store, on every
+// platform: the messages it shows collected instead of shown (all of them
+// the program's own boxes), a 1024 x 768 screen, and a cleared record. A
+// fixture derives from it and calls SetUpSurroundings and
+// TearDownSurroundings from its SetUp and TearDown.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/VobiControlRegistry.h"
+#include "platform/MessageDialogs.h"
+#include "platform/Screen.h"
+
+class StoreSurroundings {
+protected:
+    void SetUpSurroundings()
+    {
+        platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
+            EXPECT_EQ(kind, platform::MessageKind::Custom);
+            shown.push_back(text);
+        });
+        SetScreen(1024, 768);
+        Config = TConfig{};
+    }
+
+    void TearDownSurroundings()
+    {
+        platform::SetMessagePresenter({});
+        platform::SetScreenSizeSource({});
+        Config = TConfig{};
+    }
+
+    static void SetScreen(int32_t width, int32_t height)
+    {
+        platform::SetScreenSizeSource([=] { return platform::ScreenSize{width, height}; });
+    }
+
+    // Every message shown, in order.
+    std::vector<std::string> shown;
+};
