@@ -455,7 +455,9 @@ void ImageCanvas::Record(int64_t kind, std::initializer_list<int64_t> arguments)
     if (changes_) {
         changes_->version = NextVersion();
         mark.area = AreaOf(call);
-        changes_->drawn.Join(mark.area);
+        // A noted call is not on the pixels yet; FinishRedraw takes in the
+        // areas of all of them at once.
+        if (!deferred_) changes_->drawn.Join(mark.area);
         changes_->marks.push_back(std::move(mark));
     }
     if (!deferred_ || !changes_) Draw(call, nullptr);
@@ -710,7 +712,8 @@ void Picture::BeginRedraw(const Picture& source)
         return;
     }
     // The pixels still hold the last drawing until the redraw finishes, so
-    // what has been drawn since the copy keeps its area till then.
+    // what has been drawn since the copy keeps its area till then (a copy in
+    // between takes back that area, and the noted calls were never drawn).
     marksBeforeCopy_ = std::move(changes_.marks);
     changes_ = PictureChanges{NextVersion(), std::move(changes_.drawn), {}};
     lastCopyWhole_ = false;
