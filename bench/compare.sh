@@ -274,9 +274,11 @@ echo
 row "measure" "Tockabelle" "xclock" "target"
 row "CPU s, clock + X server, first ${CPU_WINDOW} s (with start)" \
   "$(secs "$(cpu_between ours t0 t$CPU_WINDOW)")" "$(secs "$(cpu_between xclock t0 t$CPU_WINDOW)")" "(start-up included)"
+for name in "${RUNNING[@]}"; do
+  eval "RUN_$name=\$(cpu_between $name t$SETTLE t$((CPU_WINDOW + SETTLE)))"
+done
 row "CPU s, clock + X server, ${CPU_WINDOW} s running (${SETTLE}-$((CPU_WINDOW + SETTLE)) s)" \
-  "$(secs "$(cpu_between ours t$SETTLE t$((CPU_WINDOW + SETTLE)))")" \
-  "$(secs "$(cpu_between xclock t$SETTLE t$((CPU_WINDOW + SETTLE)))")" "ours <= xclock"
+  "$(secs "$RUN_ours")" "$(secs "$RUN_xclock")" "ours <= xclock"
 for name in "${RUNNING[@]}"; do
   eval "cc=\$(( CLOCK_CPU_t$((CPU_WINDOW + SETTLE))_$name - CLOCK_CPU_t${SETTLE}_$name ))"
   eval "sc=\$(( SERVER_CPU_t$((CPU_WINDOW + SETTLE))_$name - SERVER_CPU_t${SETTLE}_$name ))"
@@ -284,11 +286,8 @@ for name in "${RUNNING[@]}"; do
 done
 row "  of which clock + server" "$SPLIT_ours" "$SPLIT_xclock" ""
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b <= 0) print "n/a"; else printf "%.2f", a / b}'; }
-RUN_ours=$(cpu_between ours t$SETTLE t$((CPU_WINDOW + SETTLE)))
-RUN_xclock=$(cpu_between xclock t$SETTLE t$((CPU_WINDOW + SETTLE)))
 row "  ours / xclock" "$(ratio "$RUN_ours" "$RUN_xclock")" "" "<= 0.5"
 if [ -n "$FLOOR" ]; then
-  RUN_floor=$(cpu_between floor t$SETTLE t$((CPU_WINDOW + SETTLE)))
   row "floor: bare xcb client + its X server, same window" "$(secs "$RUN_floor")" "" "$SPLIT_floor"
   row "  floor / xclock" "$(ratio "$RUN_floor" "$RUN_xclock")" "" "(no client can go below)"
 fi
