@@ -129,23 +129,14 @@ protected:
     }
 
     // The names of the subkeys of `path`, as the registry spells them.
-    std::vector<std::string> Subkeys(const std::string& path) const
-    {
-        std::vector<std::string> names;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, Full(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-        wchar_t name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = 256;
-            if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            names.push_back(platform::Utf16ToUtf8(std::u16string(name, name + length)));
-        }
-        RegCloseKey(key);
-        return names;
-    }
+    std::vector<std::string> Subkeys(const std::string& path) const { return Names(path, RegEnumKeyExW); }
 
     // The value names of `path` in the order the registry enumerates them.
-    std::vector<std::string> ValueNames(const std::string& path = kKey) const
+    std::vector<std::string> ValueNames(const std::string& path = kKey) const { return Names(path, RegEnumValueW); }
+
+    // The names RegEnumKeyExW or RegEnumValueW gives for `path`, in order.
+    template <class Enumerate>
+    std::vector<std::string> Names(const std::string& path, Enumerate enumerate) const
     {
         std::vector<std::string> names;
         HKEY key = nullptr;
@@ -153,7 +144,7 @@ protected:
         wchar_t name[256];
         for (DWORD i = 0;; ++i) {
             DWORD length = 256;
-            if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            if (enumerate(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
             names.push_back(platform::Utf16ToUtf8(std::u16string(name, name + length)));
         }
         RegCloseKey(key);
