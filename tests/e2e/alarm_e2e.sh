@@ -24,23 +24,8 @@ make_wave "$WAVE" 12
 # Long enough that Qt must wrap it: unwrapped it would be far wider than the screen.
 MESSAGE=$(printf '起きる時間です。%.0s' $(seq 1 20))
 
-# The clock at (20, 20), 200 x 200, ticking every 250 ms; alarm on at 07:30
-# with the wave and the message. The block: second hand, blue head, AutoMode,
-# interval 250, AlarmOn, hour 7, minute 30, both texts set.
-mkdir -p "$(dirname "$STORE")"
-cat > "$STORE" <<EOF
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]
-"PosX"=dword:00000014
-"PosY"=dword:00000014
-"Width"=dword:000000c8
-"Height"=dword:000000c8
-"Version"="1042"
-"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,fa,00,00,00,01,00,00,00,07,00,00,00,1e,00,00,00,01,00,00,00,01,00,00,00
-"WaveName"="$WAVE"
-"AlarmMes"="$MESSAGE"
-EOF
+# The clock at (20, 20), 200 x 200; alarm on at 07:30 with the wave and the message.
+write_alarm_store "$WAVE" "$MESSAGE"
 
 start_display || exit 1
 

@@ -163,19 +163,7 @@ CLOCK_PID=
 
 # --- A short alarm message ---------------------------------------------------------
 # Alarm at 07:30 with the message "朝" and no wave; the clock starts at 07:29:57.
-cat > "$STORE" <<'EOF'
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\Software\Ruvo\Tockabelle]
-"PosX"=dword:00000014
-"PosY"=dword:00000014
-"Width"=dword:000000c8
-"Height"=dword:000000c8
-"Version"="1042"
-"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,fa,00,00,00,01,00,00,00,07,00,00,00,1e,00,00,00,01,00,00,00,01,00,00,00
-"WaveName"=""
-"AlarmMes"="朝"
-EOF
+write_alarm_store "" "朝"
 FAKETIME="@2026-12-14 07:29:57" FAKETIME_DONT_FAKE_MONOTONIC=1 \
   LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
   "$ROOT/usr/bin/tockabelle" 2>>"$WORK/clock.log" &

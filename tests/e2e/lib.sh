@@ -151,6 +151,27 @@ make_wave() {  # make_wave FILE SECONDS: 8 kHz, 16-bit mono, a steady level
     head -c $bytes /dev/zero | tr '\0' '\100'
   } > "$1"
 }
+# write_alarm_store WAVE MESSAGE: a STORE with the clock at (20, 20),
+# 200 x 200, ticking every 250 ms, the alarm on at 07:30 with that wave and
+# message. The block: second hand, blue head, AutoMode, interval 250,
+# AlarmOn, hour 7, minute 30, both texts set.
+write_alarm_store() {
+  mkdir -p "$(dirname "$STORE")"
+  cat > "$STORE" <<EOF
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]
+"PosX"=dword:00000014
+"PosY"=dword:00000014
+"Width"=dword:000000c8
+"Height"=dword:000000c8
+"Version"="1042"
+"Config"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,fa,00,00,00,01,00,00,00,07,00,00,00,1e,00,00,00,01,00,00,00,01,00,00,00
+"WaveName"="$1"
+"AlarmMes"="$2"
+EOF
+}
+
 file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 grows() {  # grows FILE: larger after half a second
   local before after
