@@ -31,7 +31,8 @@ public:
 
     // Where the clock of this lock listens: on POSIX systems a socket in
     // $XDG_RUNTIME_DIR, else in a folder of the user's own in the temporary
-    // folder, else beside the lock; each only when nobody else can change it.
+    // folder (made when missing), else beside the lock; each only when nobody
+    // else can change it.
     static std::string SocketName(const std::string& lockPath);
 
 private:
