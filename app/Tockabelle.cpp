@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DesktopSetup.h"
+#include "app/Session.h"
 #include "app/Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
@@ -54,10 +55,11 @@ int main(int argc, char** argv)
     }
     if (platform::TerminationRequested()) return 0;
 
-    // Ended from outside (log-out, SIGTERM, SIGHUP, SIGINT): close as the menu's
-    // exit does, so the settings and the window's place are saved.
+    // Ended from outside (the session's end, SIGTERM, SIGHUP, SIGINT): close as
+    // the menu's exit does, so the settings and the window's place are saved.
     platform::InstallTerminationHandler([] { VobiForm->EndFromOutside(); });
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { VobiForm->close(); });
+    // A log-out asks first and may still be cancelled: save, and run on.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { CommitSessionData(); });
 
     clock.show();
     FinishDesktopSetupOnceShown(clock);

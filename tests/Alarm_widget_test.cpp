@@ -42,6 +42,13 @@ LocalTimeRecord At(uint16_t day, uint16_t hour, uint16_t minute, uint16_t second
     return t;
 }
 
+// The same time read after the time zone changed.
+LocalTimeRecord InNewZone(LocalTimeRecord t)
+{
+    t.zone = 1;
+    return t;
+}
+
 // Redraws at every second from `first` to `last` of one minute on day 1.
 std::vector<LocalTimeRecord> Seconds(uint16_t hour, uint16_t minute, uint16_t first, uint16_t last)
 {
@@ -161,6 +168,10 @@ TEST_F(AlarmTest, FiresAtTheAlarmMinuteOnce)
          {At(1, 1, 59, 58), At(1, 1, 59, 59), At(1, 3, 0, 0), At(1, 3, 0, 1), At(1, 3, 30, 0)}, 2},
         {"the first redraw after start, past the minute: nothing to catch up", true, 7, 30, Wake, true,
          {At(1, 7, 45, 0), At(1, 7, 45, 1)}, -1},
+        {"a zone an hour east, over the alarm minute: not a skipped minute", true, 7, 30, Wake, true,
+         {At(1, 7, 10, 0), InNewZone(At(1, 8, 10, 0)), InNewZone(At(1, 8, 10, 1))}, -1},
+        {"a zone an hour west: the new zone's 07:30 rings, once", true, 7, 30, Wake, true,
+         {At(1, 8, 0, 5), InNewZone(At(1, 7, 0, 6)), InNewZone(At(1, 7, 30, 0)), InNewZone(At(1, 7, 30, 1))}, 2},
     };
     for (const AlarmCase& c : cases) {
         SCOPED_TRACE(c.what);
