@@ -90,9 +90,9 @@ private:
     void RefreshHands();
     void ApplyTimerState();
     void KeepOnScreen();
-    // Opens the stored wave if it is not the one open, and starts it; the
-    // error report when it cannot be opened.
-    std::optional<std::string> StartAlarmWave();
+    // Opens the stored wave if it is not the one open, and starts it. False
+    // when it cannot be heard: the alarm's box then says why, after `message`.
+    bool StartAlarmWave(const std::string& message);
 
     bool timerEnabled_ = false;
     int32_t timerInterval_ = 1000;
