@@ -12,7 +12,6 @@ begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/sound.raw"
 export FAKETIME_DONT_FAKE_MONOTONIC=1
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
 hex8() { printf '%08x' "$1"; }
 
