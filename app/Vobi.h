@@ -104,6 +104,7 @@ private:
     uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
     uint16_t drawnMinute_ = 0;
     bool closed_ = false;
+    bool madeRunObjects_ = false;  // FormCreate made the store and the pictures
     int screensWatch_ = 0;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
