@@ -162,9 +162,8 @@ for wave in "$WAVE" "$WORK/gone.wav" "$WORK/pipe.wav"; do
     check "$name: one box, the message" wait_until 5 not has_dialog "$CLOCK_PID"
   else
     check "$name: no sound" [ ! -s "$SDL_DISKAUDIOFILE" ]
-    dismiss_dialog "$CLOCK_PID"
     sleep 0.5
-    check "$name: the message follows the error box" wait_until 5 has_dialog "$CLOCK_PID"
+    check "$name: one box, the message and why the sound failed" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
     dismiss_dialog "$CLOCK_PID"
     check "$name: then no box is left" wait_until 5 not has_dialog "$CLOCK_PID"
   fi
