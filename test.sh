@@ -20,12 +20,14 @@ status=0
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -L 'unit|widget') || status=1
 # ThreadSanitizer where SDL's audio thread meets the GUI thread: only the wave
-# device's tests are built. Run without address randomisation, which some
-# kernels make too wide for ThreadSanitizer's memory layout.
+# device's tests are built. Run without address randomisation where that is
+# allowed: some kernels make it too wide for ThreadSanitizer's memory layout.
 if configure_tree build-tsan -DTOCKABELLE_SANITIZE_THREAD=ON -DTOCKABELLE_BENCH=OFF &&
   cmake --build build-tsan --target WaveDevice_test; then
+  fixed_layout=(setarch "$(uname -m)" -R)
+  "${fixed_layout[@]}" true 2>/dev/null || fixed_layout=()
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
-    setarch "$(uname -m)" -R ctest --output-on-failure -R '^WaveDevice_test$') || status=1
+    "${fixed_layout[@]}" ctest --output-on-failure -R '^WaveDevice_test$') || status=1
 else
   status=1
 fi

@@ -72,7 +72,6 @@ protected:
     {
         watchdog.stop();
         ProcessDeferredDeletes();
-        delete ControlForm.data();  // one a failed run left behind
         TControlForm::CloseWave();
         platform::TheWaveDevice().Close();
         clock.reset();
