@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "app/WindowPlacement.h"
 #include "picture/VobiGraph.h"
@@ -140,6 +141,12 @@ void WakeNextMinute(TVobiForm* form, unsigned schedule, int interval)
     });
 }
 
+// Deletes a Qt object once the event now being handled is done, as a
+// window's deferred release does.
+struct ReleaseLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
 // Where the window stands when the store could not tell.
 constexpr int DesignLeft = 324;
 constexpr int DesignTop = 172;
@@ -207,10 +214,25 @@ TVobiForm::TVobiForm(QWidget* parent)
     });
 }
 
-TVobiForm::~TVobiForm() { platform::StopWatchingScreens(screensWatch_); }
+TVobiForm::~TVobiForm()
+{
+    platform::StopWatchingScreens(screensWatch_);
+    // The store and the pictures that FormCreate made for the run go with the
+    // window, and no program-wide name is left pointing at them or at it.
+    if (madeRunObjects_) {
+        delete HandBuffer;
+        HandBuffer = nullptr;
+        delete FaceBuffer;
+        FaceBuffer = nullptr;
+        delete VobiRegistry;
+        VobiRegistry = nullptr;
+    }
+    if (VobiForm == this) VobiForm = nullptr;
+}
 
 void TVobiForm::FormCreate()
 {
+    madeRunObjects_ = true;
     VobiRegistry = new TVobiRegistry(*this);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
@@ -291,12 +313,14 @@ void TVobiForm::Size1Click()
 
 void TVobiForm::Config1Click()
 {
-    ControlForm = new TControlForm();
-    ControlForm->exec();
+    // Released once the command has been handled, however it ends: a step
+    // after the modal run that fails (a negative interval) leaves no dialog behind.
+    const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm());
+    ControlForm = dialog.get();
+    dialog->exec();
     SetTimerInterval(Config.Interval);
     DrawFaceForWindow();
     RefreshHands();
-    ControlForm->deleteLater();
 }
 
 void TVobiForm::Exit1Click() { close(); }

@@ -90,9 +90,9 @@ private:
     void RefreshHands();
     void ApplyTimerState();
     void KeepOnScreen();
-    // Opens the stored wave if it is not the one open, and starts it; the
-    // error report when it cannot be opened.
-    std::optional<std::string> StartAlarmWave();
+    // Opens the stored wave if it is not the one open, and starts it. False
+    // when it cannot be heard: the alarm's box then says why, after `message`.
+    bool StartAlarmWave(const std::string& message);
 
     bool timerEnabled_ = false;
     int32_t timerInterval_ = 1000;
@@ -104,6 +104,7 @@ private:
     uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
     uint16_t drawnMinute_ = 0;
     bool closed_ = false;
+    bool madeRunObjects_ = false;  // FormCreate made the store and the pictures
     int screensWatch_ = 0;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled

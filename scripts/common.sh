@@ -47,8 +47,8 @@ install_windows_packages() {
     echo "Could not install the Windows build packages; the Windows tests will be skipped."
 }
 
-# build_tree DIR [cmake options...]
-build_tree() {
+# configure_tree DIR [cmake options...]: configures DIR once.
+configure_tree() {
   local dir=$1
   shift
   if [ ! -f "$dir/build.ninja" ]; then
@@ -58,5 +58,9 @@ build_tree() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
   fi
-  cmake --build "$dir"
+}
+
+# build_tree DIR [cmake options...]: configures DIR once and builds all of it.
+build_tree() {
+  configure_tree "$@" && cmake --build "$1"
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@
 #include "settings/SpinEdit.h"
 #include "settings/VobiControlForm.h"
 #include "settings/WavePlayerControl.h"
+#include "support/TemporaryFolder.h"
 #include "support/WaveFiles.h"
 #include "support/TestFiles.h"
 
@@ -647,6 +649,51 @@ TEST_F(ControlFormTest, PlayerButtonsFollowTheDevice)
 
     TControlForm::CloseWave();
     EXPECT_EQ(available(), State(false, false));
+}
+
+// Test play without a sound output returns to Play at once, or when the
+// output is lost while playing, and shows the device's error as a file that
+// fails to open does; the disk output plays and says nothing.
+TEST_F(ControlFormTest, TestPlayThatCannotBeHeardReturnsToPlayAndSaysWhy)
+{
+    const std::string out = folder.Path("out.raw");
+    const std::string wave = folder.WriteWave("chime.wav", 1000);
+    const struct {
+        const char* what;
+        const char* driver;
+        std::string output;
+        int code;  // 0: plays
+    } cases[] = {
+        {"a driver that fails", "no-such-driver", "", platform::wave_error::DriverNotLoaded},
+        {"an output lost while playing", "disk", "/dev/full", platform::wave_error::OutputFailed},
+        {"the disk output", "disk", out, 0},
+    };
+    Config.AlarmOn = true;
+    Show();
+    form->OpenWave(wave);
+    QToolButton* play = form->WavePlayer->playButton();
+    QToolButton* stop = form->WavePlayer->stopButton();
+    const auto available = [&] { return std::pair(play->isEnabled(), stop->isEnabled()); };
+    using State = std::pair<bool, bool>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnvironment output("SDL_DISKAUDIOFILE", c.output);
+        shown.clear();
+        ASSERT_EQ(available(), State(true, false));
+        const size_t from = platform::TheWaveDevice().Position();  // where a lost output stopped it
+        play->click();
+        ASSERT_TRUE(RunUntil([&] { return available() == State(true, false); }));
+        EXPECT_FALSE(platform::TheWaveDevice().IsPlaying());
+        if (c.code == 0) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_GE(QFileInfo(QString::fromStdString(out)).size(), qint64(platform::TheWaveDevice().Length() - from));
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, MessageKind::Error);
+        EXPECT_EQ(shown[0].text, platform::WaveErrorText(c.code) + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(c.code) + ")\r\n" + wave);
+    }
 }
 
 TEST_F(ControlFormTest, SoundEndingAfterTheDialogIsGoneReachesNoDialog)

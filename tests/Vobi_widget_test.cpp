@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "config/VobiControlRegistry.h"
@@ -159,6 +160,36 @@ TEST_F(ClockWindow, DamagedStoreIsReportedAndKeptUntilTheNextSave)
     clock->close();
     EXPECT_NE(ReadFile(StorePath()).find("\"PosX\"=dword:"), std::string::npos);
     EXPECT_NE(ReadFile(StorePath() + ".damaged").find("dword:zz"), std::string::npos);
+}
+
+// The window takes what FormCreate made for the run with it, and leaves no
+// program-wide name pointing at it or at what it freed (ASan: no use after
+// free, no double free); pictures made by someone else are not its to free.
+TEST_F(ClockWindow, DestroyedWindowFreesWhatItMadeAndLeavesNoNameDangling)
+{
+    auto clock = CreateClock();
+    ASSERT_EQ(VobiForm, clock.get());
+    ASSERT_TRUE(VobiRegistry && FaceBuffer && HandBuffer);
+    clock.reset();
+    EXPECT_EQ(VobiForm, nullptr);
+    EXPECT_EQ(VobiRegistry, nullptr);
+    EXPECT_EQ(FaceBuffer, nullptr);
+    EXPECT_EQ(HandBuffer, nullptr);
+
+    TFaceBuffer face;
+    THandBuffer hands;
+    FaceBuffer = &face;
+    HandBuffer = &hands;
+    auto windowOnly = std::make_unique<TVobiForm>();  // never created: it made nothing
+    windowOnly.reset();
+    EXPECT_EQ(FaceBuffer, &face);
+    EXPECT_EQ(HandBuffer, &hands);
+    FaceBuffer = nullptr;
+    HandBuffer = nullptr;
+
+    clock = CreateClock();  // a second window after the first is gone
+    EXPECT_EQ(VobiForm, clock.get());
+    EXPECT_TRUE(VobiRegistry && FaceBuffer && HandBuffer);
 }
 
 TEST_F(ClockWindow, MenuItemsKeepTheModeInvariant)

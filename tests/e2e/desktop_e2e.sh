@@ -165,7 +165,7 @@ CLOCK_PID=
 # Alarm at 07:30 with the message "朝" and no wave; the clock starts at 07:29:57.
 write_alarm_store "" "朝"
 FAKETIME="@2026-12-14 07:29:57" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  LD_PRELOAD="$FAKETIME_LIB" \
   "$ROOT/usr/bin/tockabelle" 2>>"$WORK/clock.log" &
 CLOCK_PID=$!
 check "the alarm's box opens" wait_until 15 has_dialog "$CLOCK_PID"

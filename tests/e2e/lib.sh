@@ -4,6 +4,18 @@
 
 E2E_FAILURES=0
 
+# libfaketime's preload library, where this system's architecture keeps it.
+faketime_library() {
+  local library multiarch
+  library=$(dpkg -L libfaketime 2>/dev/null | grep -m 1 '/libfaketime[.]so[.]1$')
+  if [ -z "$library" ]; then
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null)
+    library=/usr/lib/$multiarch/faketime/libfaketime.so.1
+  fi
+  echo "$library"
+}
+FAKETIME_LIB=$(faketime_library)
+
 # A test's own folder and store: WORK, XDG_CONFIG_HOME and STORE are set, and
 # at exit the clock (CLOCK_PID) is killed, the display stopped and WORK removed.
 begin_clock_test() {

@@ -13,7 +13,6 @@ begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/sound.raw"
 export FAKETIME_DONT_FAKE_MONOTONIC=1
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
 hex8() { printf '%08x' "$1"; }
 
@@ -197,9 +196,8 @@ for wave in "$WAVE" "$WORK/gone.wav" "$WORK/pipe.wav"; do
     check "$name: one box, the message" wait_until 5 not has_dialog "$CLOCK_PID"
   else
     check "$name: no sound" [ ! -s "$SDL_DISKAUDIOFILE" ]
-    dismiss_dialog "$CLOCK_PID"
     sleep 0.5
-    check "$name: the message follows the error box" wait_until 5 has_dialog "$CLOCK_PID"
+    check "$name: one box, the message and why the sound failed" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
     dismiss_dialog "$CLOCK_PID"
     check "$name: then no box is left" wait_until 5 not has_dialog "$CLOCK_PID"
   fi
