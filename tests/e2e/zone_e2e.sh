@@ -27,7 +27,6 @@ unset TZ
 export SDL_AUDIODRIVER=dummy
 export FAKETIME_DONT_FAKE_MONOTONIC=1
 export QT_LOGGING_RULES="tockabelle.tick.debug=true"
-FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 
 # The zone files, copied so that one can be rewritten in place. The expected
 # times come from POSIX zone strings, which read no file.
