@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
+#include <cstdio>
+
 #include "platform/FittedMessageBox.h"
 #include "platform/MessageDialogs.h"
+#include "platform/Translation.h"
 
 #ifndef TOCKABELLE_DESKTOP_ID
 #define TOCKABELLE_DESKTOP_ID "tockabelle"
@@ -42,12 +46,71 @@ protected:
     }
 };
 
+// The English texts, compiled from translations/tockabelle_en.ts into the
+// program's resources.
+constexpr auto kEnglishTexts = ":/i18n/tockabelle_en.qm";
+
+ProgramLanguage spokenLanguage = ProgramLanguage::Japanese;
+
+// The program's one translation: the core reads it directly (also before the
+// application object exists, for the command line), Qt's tr() through the
+// application object.
+QTranslator& ProgramTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+
+void InstallIntoApplication()
+{
+    if (QCoreApplication::instance() && spokenLanguage == ProgramLanguage::English)
+        QCoreApplication::installTranslator(&ProgramTranslator());
+}
+
+// The texts, and the names the user writes in a message or a file name, are
+// mostly Japanese: without a font for them every one of them is a row of
+// boxes. Fontconfig tells Qt which fonts cover Japanese.
+void WarnWithoutJapaneseFont()
+{
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
+    const std::string warning = platform::Tr(
+        "DesktopSetup", "Tockabelle: 日本語を表示できるフォントがありません。fonts-ipafont-gothic（または fonts-noto-cjk、fonts-vlgothic）をインストールして下さい。");
+    std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
 }  // namespace
+
+ProgramLanguage LanguageFor(const QStringList& uiLanguages)
+{
+    if (uiLanguages.isEmpty()) return ProgramLanguage::English;
+    return QLocale(uiLanguages.first()).language() == QLocale::Japanese ? ProgramLanguage::Japanese : ProgramLanguage::English;
+}
+
+ProgramLanguage UserLanguage() { return LanguageFor(QLocale::system().uiLanguages()); }
+
+void SpeakLanguage(ProgramLanguage language)
+{
+    QTranslator& translator = ProgramTranslator();
+    if (QCoreApplication::instance()) QCoreApplication::removeTranslator(&translator);
+    platform::SetTranslator({});
+    spokenLanguage = language;
+    if (language == ProgramLanguage::Japanese || !translator.load(QString::fromLatin1(kEnglishTexts))) {
+        // Japanese: the source texts themselves.
+        spokenLanguage = ProgramLanguage::Japanese;
+        return;
+    }
+    platform::SetTranslator([](const char* context, const char* source) {
+        return ProgramTranslator().translate(context, source).toStdString();
+    });
+    InstallIntoApplication();
+}
+
+ProgramLanguage SpokenLanguage() { return spokenLanguage; }
 
 bool LoadQtTranslations()
 {
-    // The program speaks Japanese whatever the user's locale, so its standard
-    // dialogs must too.
+    // Qt's own language is English.
+    if (spokenLanguage != ProgramLanguage::Japanese) return true;
     auto* translator = new QTranslator(QCoreApplication::instance());
     const bool loaded = translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath));
@@ -73,6 +136,7 @@ void PresentAsDesktopProgram()
     // The menu entry's name (without .desktop), so the window system ties
     // the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
+    InstallIntoApplication();
     // A box may come before the clock is on screen: its buttons are named
     // as it is built, and its window takes the icon as it is made.
     platform::SetSystemMessagePresenter([](platform::MessageKind kind, const std::string& text) {
@@ -87,6 +151,7 @@ void FinishDesktopSetup()
     if (finished || !QCoreApplication::instance()) return;
     finished = true;
     LoadQtTranslations();
+    WarnWithoutJapaneseFont();
     // Reading the pictures loads Qt's image format plugins, and a window that
     // has an icon hands all seven sizes to the window system as it is made:
     // milliseconds that the first face need not wait for.

@@ -124,7 +124,7 @@ private:
     using Handler = void (TControlForm::*)();
 
     void SetAlarmControls(bool enabled);
-    void Hint(const char* text);
+    void Hint(const QString& text);
     void MouseMovedOver(QWidget* widget);
 
     std::unique_ptr<Ui::TControlForm> ui_;
