@@ -41,10 +41,9 @@ int32_t ConvertText(QWidget* control, const QString& text)
     }
 }
 
-// A label tied to no control still shows its accelerator underlined.
-// A caption wider in the font at hand than the room the form gives it keeps
-// its right edge, beside the control it names, and takes the width it needs
-// to the left, as far as leftmost.
+// A caption wider in the font and language at hand than the room the form
+// gives it keeps its right edge, beside the control it names, and takes the
+// width it needs to the left, as far as leftmost.
 void WidenLeftToFit(QLabel* label, int leftmost)
 {
     const QRect room = label->geometry();
@@ -54,6 +53,17 @@ void WidenLeftToFit(QLabel* label, int leftmost)
     label->setGeometry(QRect(QPoint(left, room.top()), room.bottomRight()));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
+
+// A caption after its control, or a check box's, keeps its left edge and
+// takes the width it needs to the right, as far as rightmost.
+void WidenRightToFit(QWidget* caption, int rightmost)
+{
+    const QRect room = caption->geometry();
+    const int needed = std::min(caption->sizeHint().width(), rightmost - room.left());
+    if (needed > room.width()) caption->resize(needed, room.height());
+}
+
+// A label tied to no control still shows its accelerator underlined.
 
 void UnderlineAccelerator(QLabel* label)
 {
@@ -115,9 +125,7 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     dialogFont.setPixelSize(12);
     setFont(dialogFont);
     UnderlineAccelerator(IntervalLabel);
-    // The alarm time's caption is made for a narrower Japanese font than most
-    // systems have; it must not lose its end.
-    WidenLeftToFit(AlarmLabel, 8);
+    FitCaptions();
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
     OpenDialog1.Filters = {tr("Waveファイル(*.wav)"), tr("全てのファイル (*)")};
@@ -221,6 +229,26 @@ void TControlForm::MouseMovedOver(QWidget* widget)
     while (component && component != this && !component->isEnabled()) component = componentOf(component->parentWidget());
     if (!component || component == this) return;
     if (const Handler handler = mouseMoveHandlers_.at(component)) (this->*handler)();
+}
+
+void TControlForm::FitCaptions()
+{
+    // The layout is made for the Japanese captions in a narrower font than
+    // most systems have. The alarm time's caption must not lose its end.
+    constexpr int Margin = 8;
+    WidenLeftToFit(AlarmLabel, Margin);
+    // Translated captions are longer: one that needs more room takes it
+    // beside it, up to the next control or the group's edge. The controls
+    // keep their places and the dialog its size; the Japanese layout stays
+    // as it is.
+    if (LooksGroup->title() == QStringLiteral("外観")) return;
+    WidenLeftToFit(AlarmWaveLabel, Margin);
+    WidenLeftToFit(AlarmMesLabel, Margin);
+    WidenRightToFit(IntervalLabel, MovementGroup->width() - Margin);
+    WidenRightToFit(HourLabel, AlarmMinuteEdit->x());
+    WidenRightToFit(MinuteLabel, AlarmGroup->width() - Margin);
+    WidenRightToFit(TestPlayLabel, WavePlayer->x());
+    for (QCheckBox* check : findChildren<QCheckBox*>()) WidenRightToFit(check, check->parentWidget()->width() - Margin);
 }
 
 void TControlForm::PopConfig()

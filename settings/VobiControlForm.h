@@ -123,6 +123,7 @@ protected:
 private:
     using Handler = void (TControlForm::*)();
 
+    void FitCaptions();
     void SetAlarmControls(bool enabled);
     void Hint(const QString& text);
     void MouseMovedOver(QWidget* widget);

@@ -213,7 +213,7 @@
     </message>
     <message>
         <source>サイズ変更後、移動モードに(&amp;M)</source>
-        <translation>Back to &amp;move mode after resizing</translation>
+        <translation>&amp;Move mode after resizing</translation>
     </message>
     <message>
         <source>ミリ秒毎に更新(&amp;R)</source>
@@ -245,7 +245,7 @@
     </message>
     <message>
         <source>設定時刻（24時間制）：</source>
-        <translation>Alarm time (24-hour clock):</translation>
+        <translation>Time (24-hour clock):</translation>
     </message>
     <message>
         <source>時</source>
