@@ -55,7 +55,8 @@ use_locale() {
     C | C.UTF-8 | POSIX) ;;
     *) generate_locale "$WORK/locales" "$1" || return 1; export LOCPATH="$WORK/locales" ;;
   esac
-  export LC_ALL=$1 LANG=$1 LANGUAGE=
+  # (bash itself would warn that it cannot take a locale from LOCPATH.)
+  { export LC_ALL=$1 LANG=$1 LANGUAGE=; } 2>/dev/null
 }
 
 # Starts Xvfb on a display number it picks itself (so runs side by side never
