@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -152,5 +153,18 @@ TEST_F(LanguageTest, EnglishCaptionsFitTheirRoom)
             continue;
         }
         EXPECT_LE(needed, caption->width()) << caption->objectName().toStdString();
+    }
+}
+
+// Qt's own dialogs speak the program's language: Japanese from Qt's
+// translations, English (Qt's own) under every other locale.
+TEST_F(LanguageTest, QtDialogsFollowTheProgram)
+{
+    ASSERT_TRUE(LoadQtTranslations());
+    QColorDialog colors;
+    colors.setOption(QColorDialog::DontUseNativeDialog);
+    EXPECT_EQ(HasJapanese(colors.windowTitle()), japanese) << colors.windowTitle().toStdString();
+    if (!japanese) {
+        EXPECT_EQ(colors.windowTitle().toStdString(), "Select Color");
     }
 }
