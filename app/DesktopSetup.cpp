@@ -1,10 +1,12 @@
 #include "DesktopSetup.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -78,6 +80,26 @@ void WarnWithoutJapaneseFont()
     std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
+// Looks for a Japanese font once, as the first window with text comes up (the
+// menu, a dialog, a message box). The clock's own window draws no text, and
+// Qt's font list, which the check reads, costs the clock a megabyte that it
+// need not carry before any text is shown.
+class FirstTextWindowWatch : public QObject {
+public:
+    FirstTextWindowWatch() : QObject(QCoreApplication::instance()) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && (qobject_cast<QMenu*>(watched) || qobject_cast<QDialog*>(watched))) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+            WarnWithoutJapaneseFont();
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 ProgramLanguage LanguageFor(const QStringList& uiLanguages)
@@ -137,6 +159,7 @@ void PresentAsDesktopProgram()
     // the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
     InstallIntoApplication();
+    new FirstTextWindowWatch;
     // A box may come before the clock is on screen: its buttons are named
     // as it is built, and its window takes the icon as it is made.
     platform::SetSystemMessagePresenter([](platform::MessageKind kind, const std::string& text) {
@@ -151,7 +174,6 @@ void FinishDesktopSetup()
     if (finished || !QCoreApplication::instance()) return;
     finished = true;
     LoadQtTranslations();
-    WarnWithoutJapaneseFont();
     // Reading the pictures loads Qt's image format plugins, and a window that
     // has an icon hands all seven sizes to the window system as it is made:
     // milliseconds that the first face need not wait for.

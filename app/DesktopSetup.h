@@ -40,13 +40,13 @@ bool LoadQtTranslations();
 QIcon ClockIcon();
 
 // For a running application object, after platform::InstallQtPlatform: ties
-// the windows to the menu entry, and has every message box finish the setup
-// below before it is built.
+// the windows to the menu entry, has every message box finish the setup below
+// before it is built, and, as the first window with text comes up, says on
+// the error output which package to install when no font can show Japanese.
 void PresentAsDesktopProgram();
 
-// Qt's translations and the window icon for every window, and a word on the
-// error output when no font can show Japanese; the first call does it all,
-// later calls do nothing.
+// Qt's translations and the window icon for every window; the first call
+// loads them, later calls do nothing.
 void FinishDesktopSetup();
 
 class QWidget;

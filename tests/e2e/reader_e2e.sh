@@ -5,7 +5,7 @@
 # language; the Menu key and Shift+F10 open the menu at the clock's centre;
 # the dialog asks the window manager for a title bar alone (its Motif hints)
 # and Escape leaves it open; without a Japanese font the clock says once, on
-# the error output, which package to install.
+# the error output, which package to install, as its first text comes up.
 set -uo pipefail
 BIN=${1:?usage: reader_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -123,11 +123,29 @@ cat >"$WORK/no-fonts.conf" <<CONF
 <fontconfig><dir>$WORK/no-fonts</dir><cachedir>$WORK/font-cache</cachedir></fontconfig>
 CONF
 mkdir -p "$WORK/no-fonts"
+font_words() { grep -c 'fonts-ipafont-gothic' "$WORK/clock.log"; }
+# A first run: its notice is the first text.
 : >"$WORK/clock.log"
 FONTCONFIG_FILE="$WORK/no-fonts.conf" start_clock || fail "the clock starts without fonts"
 sleep 1.5
-count=$(grep -c 'fonts-ipafont-gothic' "$WORK/clock.log")
-check "without a Japanese font the clock names the package once ($count times)" [ "$count" -eq 1 ]
+check "without a Japanese font the first-run notice brings one word on the package ($(font_words))" [ "$(font_words)" -eq 1 ]
+stop_clock
+# A stored clock: nothing is said until the menu, the first text, opens.
+: >"$WORK/clock.log"
+FONTCONFIG_FILE="$WORK/no-fonts.conf" "$BIN/tockabelle" </dev/null 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+wait_until 10 has_clock_window "$CLOCK_PID" || fail "the stored clock starts without fonts"
+CLOCK=$(clock_window "$CLOCK_PID")
+sleep 1.5
+check "without a Japanese font and without text, nothing is said yet" [ "$(font_words)" -eq 0 ]
+xdotool windowactivate --sync "$CLOCK" >/dev/null 2>&1
+xdotool key Menu
+wait_until 5 menu_window
+xdotool key Escape
+xdotool key Menu
+sleep 0.5
+xdotool key Escape
+check "the menu brings the one word on the package ($(font_words))" [ "$(font_words)" -eq 1 ]
 stop_clock
 
 echo "$E2E_FAILURES failed checks"
