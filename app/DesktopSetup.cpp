@@ -75,8 +75,7 @@ void InstallIntoApplication()
 void WarnWithoutJapaneseFont()
 {
     if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
-    const std::string warning = platform::Tr(
-        "DesktopSetup", "Tockabelle: 日本語を表示できるフォントがありません。fonts-ipafont-gothic（または fonts-noto-cjk、fonts-vlgothic）をインストールして下さい。");
+    const std::string warning = platform::Tr("DesktopSetup", "Tockabelle: 日本語を表示できるフォントがありません。fonts-ipafont-gothic（または fonts-noto-cjk、fonts-vlgothic）をインストールして下さい。");
     std::fprintf(stderr, "%s\n", warning.c_str());
 }
 

@@ -121,7 +121,7 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     if (screen.height > 0 && top + height() > screen.height) top = std::max(0, screen.height - height());
     move(left, top);
     QFont dialogFont = font();
-    dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});  // not a text: font names
     dialogFont.setPixelSize(12);
     setFont(dialogFont);
     UnderlineAccelerator(IntervalLabel);
@@ -241,7 +241,7 @@ void TControlForm::FitCaptions()
     // beside it, up to the next control or the group's edge. The controls
     // keep their places and the dialog its size; the Japanese layout stays
     // as it is.
-    if (LooksGroup->title() == QStringLiteral("外観")) return;
+    if (LooksGroup->title() == QStringLiteral("外観")) return;  // not a text: the layout's own caption
     WidenLeftToFit(AlarmWaveLabel, Margin);
     WidenLeftToFit(AlarmMesLabel, Margin);
     WidenRightToFit(IntervalLabel, MovementGroup->width() - Margin);
