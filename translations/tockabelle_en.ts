@@ -217,7 +217,7 @@
     </message>
     <message>
         <source>ミリ秒毎に更新(&amp;R)</source>
-        <translation>ms per &amp;redraw</translation>
+        <translation>ms between &amp;redraws</translation>
     </message>
     <message>
         <source>滑らかに動かす(&amp;S)</source>
