@@ -19,6 +19,7 @@
 #include "platform/IntText.h"
 #include "platform/MessageDialogs.h"
 #include "platform/Screen.h"
+#include "platform/TitleBarOnly.h"
 #include "platform/Translation.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
@@ -190,6 +191,7 @@ TControlForm::~TControlForm() = default;
 
 void TControlForm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) platform::AskForTitleBarOnly(winId());
     QDialog::showEvent(event);
     if (!event->spontaneous()) platform::Guarded([this] { FormShow(); });
 }

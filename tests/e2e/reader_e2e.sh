@@ -99,13 +99,17 @@ done
 # --- the dialog: a title bar alone, Escape unbound ---------------------------------
 if open_settings; then
   read -r flags functions decorations _ <<<"$(xprop -id "$SETTINGS" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')"
-  # Functions: 1 all, 8 minimize, 16 maximize, 32 close. Decorations: 1 all,
-  # 16 the window menu, 32 minimize, 64 maximize.
+  # Flags: 1 functions, 2 decorations. Functions: 1 all, 2 resize, 4 move,
+  # 8 minimize, 16 maximize, 32 close. Decorations: 1 all, 2 border,
+  # 4 resize handle, 8 title, 16 window menu, 32 minimize, 64 maximize.
   asks_title_bar_alone() {
-    [ $((flags & 1)) -ne 0 ] && [ $((functions & (1 | 8 | 16 | 32))) -eq 0 ] &&
-      { [ $((flags & 2)) -eq 0 ] || [ $((decorations & (1 | 16 | 32 | 64))) -eq 0 ]; }
+    [ $((flags & 3)) -eq 3 ] && [ $((functions)) -eq 4 ] && [ $((decorations & 8)) -ne 0 ] &&
+      [ $((decorations & (1 | 4 | 16 | 32 | 64))) -eq 0 ]
   }
-  check "the dialog's Motif hints ask for no buttons and no window menu ($flags $functions $decorations)" asks_title_bar_alone
+  check "the dialog's Motif hints ask for a title bar alone: no buttons, no window menu, no resizing ($flags $functions $decorations)" \
+    asks_title_bar_alone
+  check "openbox lets the dialog neither be resized nor maximized" \
+    sh -c 'actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS); ! printf "%s" "$actions" | grep -qE "ACTION_RESIZE|ACTION_MAXIMIZE"' _ "$SETTINGS"
   xdotool windowactivate --sync "$SETTINGS" >/dev/null 2>&1
   xdotool key Escape
   sleep 0.5
