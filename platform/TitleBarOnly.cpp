@@ -14,9 +14,11 @@ namespace platform {
 void AskForTitleBarOnly([[maybe_unused]] uintptr_t nativeWindow)
 {
 #if defined(TOCKABELLE_HAVE_XCB)
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || nativeWindow == 0) return;
-    xcb_connection_t* connection = x11->connection();
+    // (The offscreen platform offers an X11 interface too, without a server.)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || nativeWindow == 0) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
     static const char name[] = "_MOTIF_WM_HINTS";
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
