@@ -30,6 +30,7 @@ void PreferX11OnWayland()
 int main(int argc, char** argv)
 {
     platform::CatchTerminationSignals();
+    SpeakLanguage(UserLanguage());  // Japanese under a Japanese locale, English under any other
     // --help, --version and a bad option end here, before the store is touched.
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
     PreferX11OnWayland();

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
@@ -20,8 +22,10 @@
 #include "picture/VobiGraph.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Errors.h"
+#include "platform/MessageDialogs.h"
 #include "platform/Screen.h"
 #include "platform/SystemMoveResize.h"
+#include "platform/Translation.h"
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 
@@ -147,6 +151,12 @@ struct ReleaseLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+// What assistive technology reads out for the clock: the time it shows.
+void DescribeTime(QWidget& clock, const platform::LocalTimeRecord& time)
+{
+    clock.setAccessibleDescription(QLocale().toString(QTime(time.hour, time.minute), QLocale::ShortFormat));
+}
+
 // Where the window stands when the store could not tell.
 constexpr int DesignLeft = 324;
 constexpr int DesignTop = 172;
@@ -159,10 +169,10 @@ TVobiForm::TVobiForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       ClockTimer(new QTimer(this)),
       PopupMenu1(new QMenu(this)),
-      GoTo1(new QAction(QStringLiteral("移動"), this)),
-      Size1(new QAction(QStringLiteral("サイズ変更"), this)),
-      Exit1(new QAction(QStringLiteral("終了"), this)),
-      Config1(new QAction(QStringLiteral("設定"), this))
+      GoTo1(new QAction(tr("移動"), this)),
+      Size1(new QAction(tr("サイズ変更"), this)),
+      Exit1(new QAction(tr("終了"), this)),
+      Config1(new QAction(tr("設定"), this))
 {
     VobiForm = this;
     setObjectName(QStringLiteral("VobiForm"));
@@ -199,6 +209,12 @@ TVobiForm::TVobiForm(QWidget* parent)
     }
     // The shortcuts act while the clock has the focus, menu open or not.
     addActions({GoTo1, Size1, Config1});
+    // The keyboard opens the menu too, at the clock's centre.
+    auto* openMenu = new QAction(this);
+    openMenu->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(openMenu, &QAction::triggered, this, [this] { PopupMenu1->popup(mapToGlobal(rect().center())); });
+    addAction(openMenu);
+    setAccessibleName(QString::fromStdString(platform::ApplicationTitle()));
 
     auto bind = [this](QAction* item, void (TVobiForm::*handler)()) {
         connect(item, &QAction::triggered, this, [this, handler] { platform::Guarded([this, handler] { (this->*handler)(); }); });
@@ -258,10 +274,11 @@ void TVobiForm::FormCreate()
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
         drawnMinute_ = NowTime.minute;
+        DescribeTime(*this, NowTime);
         qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
         timerEnabled_ = true;
         ApplyTimerState();
-        if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError("ﾀｲﾏｰを取得できません");
+        if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError(platform::Tr("TVobiForm", "ﾀｲﾏｰを取得できません"));
     });
     created_ = true;
 }
@@ -284,6 +301,7 @@ void TVobiForm::PaintVobi()
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     const platform::ChangedArea changed = HandBuffer->FinishRedraw();
     ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
+    if (newMinute) DescribeTime(*this, NowTime);
     handsDrawn_ = true;
     drawnHour_ = NowTime.hour;
     drawnMinute_ = NowTime.minute;
@@ -351,7 +369,7 @@ void TVobiForm::FormClose()
 
 void TVobiForm::SetTimerInterval(int32_t milliseconds)
 {
-    if (milliseconds < 0) throw platform::RangeError("範囲チェックエラー");
+    if (milliseconds < 0) throw platform::RangeError(platform::Tr("TVobiForm", "範囲チェックエラー"));
     timerInterval_ = milliseconds;
     ApplyTimerState();
 }

@@ -27,6 +27,7 @@
 
 #include "Errors.h"
 #include "TextEncoding.h"
+#include "Translation.h"
 
 namespace platform {
 
@@ -141,20 +142,20 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
     const std::wstring wideTemporary = Wide(temporary);
     const HANDLE handle =
         ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return "'" + temporary + "' を作成できません: " + SystemReason();
+    if (handle == INVALID_HANDLE_VALUE) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
     std::size_t done = 0;
     while (!failure && done < text.size()) {
         DWORD written = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(text.size() - done, 1u << 20));
         if (!::WriteFile(handle, text.data() + done, chunk, &written, nullptr) || written == 0)
-            failure = "'" + temporary + "' に書き込めません: " + SystemReason();
+            failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
         done += written;
     }
-    if (!failure && !::FlushFileBuffers(handle)) failure = "'" + temporary + "' をディスクに書き出せません: " + SystemReason();
+    if (!failure && !::FlushFileBuffers(handle)) failure = Format(Tr("RegistryHive", "'%1' をディスクに書き出せません: %2"), temporary, SystemReason());
     ::CloseHandle(handle);
     if (!failure && !::MoveFileExW(wideTemporary.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        failure = "'" + path + "' を置き換えられません: " + SystemReason();
+        failure = Format(Tr("RegistryHive", "'%1' を置き換えられません: %2"), path, SystemReason());
     if (failure) ::DeleteFileW(wideTemporary.c_str());
     return failure;
 }
@@ -266,14 +267,14 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
     struct stat old {};
     const bool existed = ::stat(path.c_str(), &old) == 0;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return "'" + temporary + "' を作成できません: " + SystemReason();
+    if (fd < 0) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
-    if (!WriteAll(fd, text)) failure = "'" + temporary + "' に書き込めません: " + SystemReason();
+    if (!WriteAll(fd, text)) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
     if (!failure && existed) (void)::fchmod(fd, old.st_mode & 07777);  // the user's permissions stay
-    if (!failure && ::fsync(fd) != 0) failure = "'" + temporary + "' をディスクに書き出せません: " + SystemReason();
-    if (::close(fd) != 0 && !failure) failure = "'" + temporary + "' に書き込めません: " + SystemReason();
+    if (!failure && ::fsync(fd) != 0) failure = Format(Tr("RegistryHive", "'%1' をディスクに書き出せません: %2"), temporary, SystemReason());
+    if (::close(fd) != 0 && !failure) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
     if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = "'" + path + "' を置き換えられません: " + SystemReason();
+        failure = Format(Tr("RegistryHive", "'%1' を置き換えられません: %2"), path, SystemReason());
     if (failure) {
         ::unlink(temporary.c_str());
         return failure;
@@ -328,13 +329,13 @@ std::vector<std::string> FullPath(const std::vector<std::string>& relative)
 
 std::string DamageMessage(const std::string& path, const hive::Damage& damage)
 {
-    return "レジストリファイル '" + path + "' の " + std::to_string(damage.line) + " 行目が壊れています（" +
-           damage.reason + "）";
+    return Format(Tr("RegistryHive", "レジストリファイル '%1' の %2 行目が壊れています（%3）"), path, std::to_string(damage.line),
+                  damage.reason);
 }
 
 std::string CannotReadMessage(const std::string& path, const std::string& reason)
 {
-    return "レジストリファイル '" + path + "' を読み取れません（" + reason + "）";
+    return Format(Tr("RegistryHive", "レジストリファイル '%1' を読み取れません（%2）"), path, reason);
 }
 
 bool MakeFolder(const std::string& path)
@@ -384,9 +385,9 @@ std::optional<std::string> KeepDamaged(const std::string& path)
             std::fprintf(stderr, "Tockabelle: the damaged registry file was kept as %s\n", aside.c_str());
             return std::nullopt;
         }
-        return "'" + aside + "' に残せません: " + SystemReason();
+        return Format(Tr("RegistryHive", "'%1' に残せません: %2"), aside, SystemReason());
     }
-    return "'" + path + ".damaged' に残せません";
+    return Format(Tr("RegistryHive", "'%1.damaged' に残せません"), path);
 }
 
 }  // namespace
@@ -446,10 +447,10 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
         // Never taken for a missing key, which would start a first run over it.
         throw RegistryError(CannotReadMessage(path_, file.reason));
     case ReadOutcome::TooLarge:
-        opened.damaged = hive::Damage{1, "1 MiB を超えるファイルはこのレジストリではありません"};
+        opened.damaged = hive::Damage{1, Tr("RegistryHive", "1 MiB を超えるファイルはこのレジストリではありません")};
         break;
     case ReadOutcome::NotAFile:
-        opened.damaged = hive::Damage{1, "通常のファイルではありません"};
+        opened.damaged = hive::Damage{1, Tr("RegistryHive", "通常のファイルではありません")};
         break;
     case ReadOutcome::Read:
         try {
@@ -463,11 +464,11 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
 
     if (!opened.file.KeyExists(opened.path) && !create) return 0;
     if (create && !MakeFolder(path_)) {
-        openFailure_ = "'" + path_ + "' のフォルダを作成できません";
+        openFailure_ = Format(Tr("RegistryHive", "'%1' のフォルダを作成できません"), path_);
         return 0;
     }
     if (!CanWrite(path_, TemporaryPath())) {
-        openFailure_ = "'" + path_ + "' に書き込めません: " + SystemReason();
+        openFailure_ = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), path_, SystemReason());
         return 0;
     }
     const RegistryKey handle = next_++;
@@ -515,7 +516,7 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     hive::Key& stored = next.KeyFor(opened.path);
     for (const hive::Value& value : opened.pending.Values()) stored.Put(value);
 
-    if (!MakeFolder(path_)) return "'" + path_ + "' のフォルダを作成できません";
+    if (!MakeFolder(path_)) return Format(Tr("RegistryHive", "'%1' のフォルダを作成できません"), path_);
     RemoveStaleTemporaries(path_);
     if (opened.damaged)
         if (std::optional<std::string> failure = KeepDamaged(path_)) return failure;

@@ -1,6 +1,7 @@
 #include "RegistryHiveFormat.h"
 
 #include "TextEncoding.h"
+#include "Translation.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -83,7 +84,7 @@ public:
             start = end + 1;
             if (start == text.size()) break;  // the last line's end
         }
-        if (continuing_) Fail("データが途中で終わっています");
+        if (continuing_) Fail(Tr("RegistryHiveFormat", "データが途中で終わっています"));
         return std::move(hive_);
     }
 
@@ -94,9 +95,9 @@ private:
     {
         ++line_;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!IsTextLine(line)) Fail("テキストではありません");
+        if (!IsTextLine(line)) Fail(Tr("RegistryHiveFormat", "テキストではありません"));
         if (line_ == 1) {
-            if (Trim(line) != kHeader) Fail("先頭行が \"" + std::string(kHeader) + "\" ではありません");
+            if (Trim(line) != kHeader) Fail(Format(Tr("RegistryHiveFormat", "先頭行が \"%1\" ではありません"), kHeader));
         } else if (continuing_) {
             ContinueHex(line);
         } else {
@@ -109,17 +110,17 @@ private:
         if (line.empty() || line.front() == ';') return;
         if (line.front() == '[') return ParseKey(line);
         if (line.front() == '"' || line.front() == '@') return ParseValue(line);
-        Fail("行の形式が不正です");
+        Fail(Tr("RegistryHiveFormat", "行の形式が不正です"));
     }
 
     void ParseKey(std::string_view line)
     {
-        if (line.back() != ']') Fail("キーの行が ']' で閉じていません");
+        if (line.back() != ']') Fail(Tr("RegistryHiveFormat", "キーの行が ']' で閉じていません"));
         const std::string_view path = line.substr(1, line.size() - 2);
-        if (path.empty() || path.front() == '-') Fail("キーの名前が不正です");
+        if (path.empty() || path.front() == '-') Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
         const std::vector<std::string> parts = SplitPath(path);
         for (const std::string& part : parts)
-            if (part.empty()) Fail("キーの名前が不正です");
+            if (part.empty()) Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
         key_ = &hive_.KeyFor(parts);
     }
 
@@ -135,38 +136,38 @@ private:
             }
             if (c == '\\') {
                 if (++pos == line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                    Fail("文字列のエスケープが不正です");
+                    Fail(Tr("RegistryHiveFormat", "文字列のエスケープが不正です"));
             }
             text += line[pos];
         }
-        Fail("文字列が閉じていません");
+        Fail(Tr("RegistryHiveFormat", "文字列が閉じていません"));
     }
 
     void ParseValue(std::string_view line)
     {
-        if (!key_) Fail("キーの前に値があります");
+        if (!key_) Fail(Tr("RegistryHiveFormat", "キーの前に値があります"));
         std::size_t pos = 0;
         value_ = Value{};
         hexText_ = false;
         if (line.front() == '@') ++pos;
         else value_.name = Quoted(line, pos);
         const std::string_view rest = Trim(line.substr(pos));
-        if (rest.empty() || rest.front() != '=') Fail("値の名前の後に '=' がありません");
+        if (rest.empty() || rest.front() != '=') Fail(Tr("RegistryHiveFormat", "値の名前の後に '=' がありません"));
         const std::string_view data = Trim(rest.substr(1));
 
         if (!data.empty() && data.front() == '"') {
             std::size_t end = 0;
             const std::string text = Quoted(data, end);
-            if (!Trim(data.substr(end)).empty()) Fail("文字列の後に余分な文字があります");
+            if (!Trim(data.substr(end)).empty()) Fail(Tr("RegistryHiveFormat", "文字列の後に余分な文字があります"));
             value_.value = {RegistryType::String, std::vector<uint8_t>(text.begin(), text.end())};
             return Finish();
         }
         if (StartsWithNoCase(data, "dword:")) {
             const std::string_view digits = data.substr(6);
             uint32_t number = 0;
-            if (digits.size() != 8) Fail("dword のデータは16進数8桁です");
+            if (digits.size() != 8) Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
             for (const char c : digits) {
-                if (HexDigit(c) < 0) Fail("dword のデータは16進数8桁です");
+                if (HexDigit(c) < 0) Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
                 number = number << 4 | uint32_t(HexDigit(c));
             }
             value_.value = {RegistryType::DWord,
@@ -179,19 +180,19 @@ private:
         }
         if (StartsWithNoCase(data, "hex(")) {
             const std::size_t close = data.find("):");
-            if (close == std::string_view::npos) Fail("値の型が不正です");
+            if (close == std::string_view::npos) Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
             const std::string_view digits = data.substr(4, close - 4);
-            if (digits.empty() || digits.size() > 8) Fail("値の型が不正です");
+            if (digits.empty() || digits.size() > 8) Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
             uint32_t type = 0;
             for (const char c : digits) {
-                if (HexDigit(c) < 0) Fail("値の型が不正です");
+                if (HexDigit(c) < 0) Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
                 type = type << 4 | uint32_t(HexDigit(c));
             }
             value_.value.type = static_cast<RegistryType>(type);
             hexText_ = true;
             return ContinueHex(data.substr(close + 2));
         }
-        Fail("値のデータの形式が不正です");
+        Fail(Tr("RegistryHiveFormat", "値のデータの形式が不正です"));
     }
 
     // Bytes "xx,xx,..." of a hex list; a final '\' continues it on the next line.
@@ -208,11 +209,11 @@ private:
             const std::size_t comma = list.find(',');
             const std::string_view token = Trim(list.substr(0, comma));
             if (token.size() != 2 || HexDigit(token[0]) < 0 || HexDigit(token[1]) < 0)
-                Fail("16進数のデータが不正です");
+                Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
             bytes.push_back(uint8_t(HexDigit(token[0]) << 4 | HexDigit(token[1])));
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
-            if (list.empty()) Fail("16進数のデータが不正です");
+            if (list.empty()) Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
         }
         if (!continuing_) Finish();
     }
@@ -222,7 +223,7 @@ private:
         // hex(1): is a text written out as UTF-16LE; keep it as UTF-8 like "..." texts.
         if (value_.value.type == RegistryType::String && hexText_) {
             std::vector<uint8_t>& data = value_.value.data;
-            if (data.size() % 2 != 0) Fail("文字列のデータが UTF-16 ではありません");
+            if (data.size() % 2 != 0) Fail(Tr("RegistryHiveFormat", "文字列のデータが UTF-16 ではありません"));
             const std::string text = Utf16LeToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
             data.assign(text.begin(), text.end());
         }
@@ -380,7 +381,7 @@ Hive Parse(std::string_view bytes)
         if (bytes.size() % 2 != 0) {
             int lines = 1;
             for (const char c : bytes) lines += c == '\n';
-            throw Damage{lines, "UTF-16 のデータが途中で終わっています"};
+            throw Damage{lines, Tr("RegistryHiveFormat", "UTF-16 のデータが途中で終わっています")};
         }
         const std::string text = Utf16LeToUtf8(bytes.substr(2), false);
         return Parser().Parse(text);

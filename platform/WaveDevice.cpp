@@ -12,23 +12,24 @@
 
 #include "Errors.h"
 #include "SdlLibrary.h"
+#include "Translation.h"
 
 namespace platform {
 
 std::string WaveErrorText(int code)
 {
     switch (code) {
-    case wave_error::None: return "指定したコマンドは正常に実行されました。";
-    case wave_error::OutputFailed: return "サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。";
-    case wave_error::NoDevice: return "MCI ﾃﾞﾊﾞｲｽがありません";
-    case wave_error::OutOfMemory: return "メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。";
-    case wave_error::DriverNotLoaded: return "サウンド出力のドライバを読み込めません。";
-    case wave_error::FileNotFound: return "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。";
-    case wave_error::InvalidFile: return "指定したファイルは Wave ファイルではないか、再生できない形式です。";
-    case wave_error::OutputBusy: return "サウンド出力デバイスは、ほかのアプリケーションが使用中です。";
-    case wave_error::NoSuitableOutput: return "この Wave ファイルを再生できるサウンド出力デバイスがありません。";
-    case wave_error::FileRead: return "指定したファイルを読み込めません。";
-    default: return "不明なエラーです。";
+    case wave_error::None: return Tr("WaveDevice", "指定したコマンドは正常に実行されました。");
+    case wave_error::OutputFailed: return Tr("WaveDevice", "サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。");
+    case wave_error::NoDevice: return Tr("WaveDevice", "MCI ﾃﾞﾊﾞｲｽがありません");
+    case wave_error::OutOfMemory: return Tr("WaveDevice", "メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。");
+    case wave_error::DriverNotLoaded: return Tr("WaveDevice", "サウンド出力のドライバを読み込めません。");
+    case wave_error::FileNotFound: return Tr("WaveDevice", "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。");
+    case wave_error::InvalidFile: return Tr("WaveDevice", "指定したファイルは Wave ファイルではないか、再生できない形式です。");
+    case wave_error::OutputBusy: return Tr("WaveDevice", "サウンド出力デバイスは、ほかのアプリケーションが使用中です。");
+    case wave_error::NoSuitableOutput: return Tr("WaveDevice", "この Wave ファイルを再生できるサウンド出力デバイスがありません。");
+    case wave_error::FileRead: return Tr("WaveDevice", "指定したファイルを読み込めません。");
+    default: return Tr("WaveDevice", "不明なエラーです。");
     }
 }
 
@@ -179,7 +180,7 @@ void WaveDevice::Stop()
 
 std::string WaveDevice::ErrorReport(const std::string& fileName) const
 {
-    std::string report = errorText_ + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(errorCode_) + ")";
+    std::string report = errorText_ + "\r\n" + Format(Tr("WaveDevice", "(ｴﾗｰｺｰﾄﾞ:%1)"), std::to_string(errorCode_));
     if (!fileName.empty()) report += "\r\n" + fileName;
     return report;
 }

@@ -11,7 +11,7 @@ TOCKABELLE_PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
   faketime libfaketime
   fonts-ipafont-gothic
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-l10n-tools locales lintian
   dpkg-dev desktop-file-utils appstream
 )
 

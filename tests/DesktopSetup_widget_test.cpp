@@ -1,5 +1,6 @@
 // Qt's standard dialogs speak the program's language once Qt's own Japanese
-// translations are loaded, whatever the user's locale; the translations and
+// translations are loaded, while the program speaks Japanese (as it does
+// here: this program never chooses another language); the translations and
 // the window icon wait until they are needed, and a message box that comes
 // before the clock is on screen still has both.
 

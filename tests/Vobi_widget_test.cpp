@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include <cstdio>
@@ -223,6 +225,34 @@ TEST_F(ClockWindow, ShortcutsActWhileTheClockHasTheFocus)
     EXPECT_TRUE(InSizeMode(*clock));
     QTest::keyClick(clock.get(), Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(InMoveMode(*clock));
+}
+
+TEST_F(ClockWindow, MenuKeyAndShiftF10OpenTheMenuAtTheCentre)
+{
+    auto clock = CreateClock();
+    clock->show();
+    clock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(clock.get()));
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        QTest::keyClick(clock.get(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(clock->PopupMenu1->isVisible()) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(clock->PopupMenu1->pos(), clock->mapToGlobal(clock->rect().center()));
+        clock->PopupMenu1->close();
+    }
+}
+
+// Assistive technology reads the clock as the program's title, and the time
+// it shows as its description, renewed with each new minute.
+TEST_F(ClockWindow, TellsAssistiveTechnologyItsNameAndTime)
+{
+    const auto shortTime = [](int hour, int minute) { return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat); };
+    now = platform::TimeOfDay(10, 0, 30);
+    auto clock = CreateClock();
+    EXPECT_EQ(clock->accessibleName(), QStringLiteral("Tockabelle"));
+    EXPECT_EQ(clock->accessibleDescription(), shortTime(10, 0));
+    now = platform::TimeOfDay(10, 1, 0);
+    clock->PaintVobi();
+    EXPECT_EQ(clock->accessibleDescription(), shortTime(10, 1));
 }
 
 TEST_F(ClockWindow, MenuHasItsFiveItemsInOrder)

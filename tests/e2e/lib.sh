@@ -50,6 +50,27 @@ wait_until() {
   done
 }
 
+# generate_locale DIR NAME: compiles the locale NAME (ja_JP.UTF-8, ...) from
+# the system's locale sources into DIR, for LOCPATH=DIR.
+generate_locale() {
+  local dir=$1 name=$2
+  [ -d "$dir/$name" ] && return 0
+  mkdir -p "$dir"
+  # -c: a locale source that only warns still gives its locale.
+  localedef -c -i "${name%%.*}" -f "${name##*.}" "$dir/$name" >/dev/null 2>&1
+  [ -d "$dir/$name" ] || { echo "cannot generate the locale $name" >&2; return 1; }
+}
+# use_locale NAME: the clock and the tools run under the locale NAME from here
+# on (generated into the test's folder); C and C.UTF-8 are built in.
+use_locale() {
+  case $1 in
+    C | C.UTF-8 | POSIX) ;;
+    *) generate_locale "$WORK/locales" "$1" || return 1; export LOCPATH="$WORK/locales" ;;
+  esac
+  # (bash itself would warn that it cannot take a locale from LOCPATH.)
+  { export LC_ALL=$1 LANG=$1 LANGUAGE=; } 2>/dev/null
+}
+
 # Starts Xvfb on a display number it picks itself (so runs side by side never
 # share one) and openbox on it; tries again when either does not come up.
 start_display() {
