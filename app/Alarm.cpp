@@ -3,6 +3,7 @@
 #include "Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
+#include "platform/Translation.h"
 #include "platform/WaveDevice.h"
 
 void TVobiForm::Alarm()
@@ -21,8 +22,6 @@ void TVobiForm::Alarm()
 
 namespace {
 
-constexpr const char* AlarmSoundFailedText = "アラームの音を鳴らせません。";
-
 // The alarm's box when its sound cannot be heard: the message, then why, in
 // the wave device's words (text, code, file). An alarm is never silent
 // without a word, so the box opens also when there is no message.
@@ -30,7 +29,7 @@ void ReportSilentAlarm(const std::string& message)
 {
     const platform::WaveDevice& device = platform::TheWaveDevice();
     std::string text = message.empty() ? std::string() : message + "\r\n\r\n";
-    text += AlarmSoundFailedText;
+    text += platform::Tr("Alarm", "アラームの音を鳴らせません。");
     text += "\r\n" + device.ErrorReport(device.FileName());
     platform::ShowMessageLater(platform::MessageKind::Custom, text);
 }

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ja_JP">
 <context>
+    <name>Alarm</name>
+    <message>
+        <source>アラームの音を鳴らせません。</source>
+        <translation>The alarm&apos;s sound cannot be played.</translation>
+    </message>
+</context>
+<context>
     <name>CheckedMath</name>
     <message>
         <source>整数オーバーフロー</source>
@@ -463,6 +470,10 @@
     <message>
         <source>(ｴﾗｰｺｰﾄﾞ:%1)</source>
         <translation>(Error code: %1)</translation>
+    </message>
+    <message>
+        <source>サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。</source>
+        <translation>The sound output device ran into a problem and playback cannot go on. Check that the device is connected and working.</translation>
     </message>
 </context>
 </TS>
