@@ -1,6 +1,7 @@
 #include "QtPlatform.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -76,6 +77,26 @@ void InstallQtPlatform()
     SetSystemScreenSizeSource(QtPrimaryScreenSize);
     SetSystemScreensSource(QtScreens);
     FollowQtScreens();
+    // A Wayland client is never told where its windows stand.
+    SetWindowPlacesKnown(!QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+}
+
+bool HasAScreen()
+{
+    for (const ScreenArea& screen : AllScreens())
+        if (screen.total.width > 0 && screen.total.height > 0) return true;
+    return false;
+}
+
+void WaitForAScreen()
+{
+    if (HasAScreen()) return;
+    QEventLoop loop;
+    const int watch = WatchScreens([&loop] {
+        if (HasAScreen()) loop.quit();
+    });
+    loop.exec();
+    StopWatchingScreens(watch);
 }
 
 }  // namespace platform

@@ -64,6 +64,7 @@ start_sway() {
     SWAY_HOME="$SWAY_DIR/home"
     export XDG_RUNTIME_DIR="$SWAY_DIR/runtime"
     mkdir -p "$SWAY_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
     cat > "$SWAY_DIR/config" <<EOF
 xwayland $xwayland
 output * resolution ${SWAY_SIZE:-1024x768} position 0 0 background #404040 solid_color
@@ -71,8 +72,7 @@ default_border none
 default_floating_border none
 focus_follows_mouse no
 for_window [class="Tockabelle"] floating enable
-for_window [app_id="tockabelle"] floating enable
-for_window [app_id="Tockabelle"] floating enable
+for_window [app_id="jp.ruvo.Tockabelle"] floating enable
 exec sh -c 'echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY DISPLAY=\$DISPLAY" > "$SWAY_DIR/session.tmp" && mv "$SWAY_DIR/session.tmp" "$SWAY_DIR/session"'
 EOF
     sway_user_owns "$SWAY_DIR"

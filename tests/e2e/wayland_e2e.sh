@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The clock in a Wayland session, under headless sway: on Xwayland where the
+# session has it, as a native Wayland client where it has not; each shows the
+# face, and a close keeps the place the user left in the store (a native
+# client never learns where its window stands). With no display at all, one
+# line and status 1, and nothing touched.
+set -uo pipefail
+BIN=${1:?usage: wayland_e2e.sh BIN_DIR}
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+
+begin_clock_test
+trap 'end_clock_test; stop_sway' EXIT
+for tool in sway grim swaymsg Xwayland; do
+  command -v "$tool" >/dev/null || { fail "$tool is not installed (scripts/common.sh installs it)"; exit 1; }
+done
+
+# A store with the clock at 300,200, 240 x 240, as an X11 session left it.
+write_alarm_store "" ""
+sed -i -e 's/"PosX"=dword:00000014/"PosX"=dword:0000012c/' -e 's/"PosY"=dword:00000014/"PosY"=dword:000000c8/' \
+  -e 's/"Width"=dword:000000c8/"Width"=dword:000000f0/' -e 's/"Height"=dword:000000c8/"Height"=dword:000000f0/' "$STORE"
+sway_user_owns "$WORK"
+stored_place() { grep -E '^"(PosX|PosY|Width|Height)"' "$STORE" | tr '\n' ' '; }
+STORED=$(stored_place)
+
+# The clock's rectangle in sway's tree: X Y W H.
+clock_rect() {
+  sway_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid") == '"$CLOCK_PID"' and node.get("visible"):
+        r = node["rect"]
+        print(r["x"], r["y"], r["width"], r["height"])
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+sys.exit(1)'
+}
+start_clock() {
+  sway_user_background "$BIN/tockabelle" 2>>"$WORK/clock.log"
+  CLOCK_PID=$SWAY_CHILD_PID
+}
+close_clock() {  # as the compositor closes a window: the clock saves and ends
+  as_sway_user swaymsg -s "$SWAYSOCK" "[pid=$CLOCK_PID] kill" >/dev/null
+  wait_until 10 ended "$CLOCK_PID" || kill -9 "$CLOCK_PID" 2>/dev/null
+  wait "$CLOCK_PID" 2>/dev/null
+  CLOCK_PID=
+}
+# The head (blue, above the eyes), the red nose and the white lower face.
+shows_face() {  # shows_face SHOT X Y W H
+  local shot=$1 x=$2 y=$3 w=$4 h=$5
+  [ "$(colour_at "$shot" $((x + w / 2)) $((y + h / 8)))" = blue ] &&
+    [ "$(colour_at "$shot" $((x + w / 2)) $((y + h * 65 / 100)))" = red ] &&
+    [ "$(colour_at "$shot" $((x + w / 2 + w / 10)) $((y + h * 92 / 100)))" = white ]
+}
+run_in_session() {  # run_in_session NAME: the clock's face and the store after its close
+  local name=$1 rect
+  start_clock
+  if ! wait_until 20 clock_rect; then
+    fail "$name: the clock's window appears"; cat "$WORK/clock.log" >&2; return
+  fi
+  sleep 1.5  # the first paint
+  rect=$(clock_rect)
+  sway_screenshot "$WORK/$name.png"
+  [ -n "${E2E_SHOTS:-}" ] && cp "$WORK/$name.png" "$E2E_SHOTS/wayland-$name.png"
+  echo "$name: the clock stands at $rect"
+  check "$name: the face is drawn ($rect)" shows_face "$WORK/$name.png" $rect
+  check "$name: the stored size is shown" [ "$(echo "$rect" | cut -d' ' -f3-)" = "240 240" ]
+  close_clock
+  check "$name: the close keeps the stored place and size ($(stored_place))" [ "$(stored_place)" = "$STORED" ]
+}
+
+# --- Xwayland: the clock asks for its place as X11 clients do --------------
+if start_sway --xwayland; then
+  run_in_session xwayland
+  # The position hint is there for compositors that honour it.
+  start_clock
+  wait_until 20 clock_rect
+  hints=$(as_sway_user sh -c 'for id in $(xdotool search --pid '"$CLOCK_PID"' --class Tockabelle); do xprop -id $id WM_NORMAL_HINTS; done')
+  check "xwayland: WM_NORMAL_HINTS asks for the stored place" grep -q "user specified location: 300, 200" <<<"$hints"
+  close_clock
+  stop_sway
+else
+  fail "sway with Xwayland starts"
+fi
+
+# --- Native Wayland: no X server in the session ----------------------------
+if start_sway; then
+  run_in_session native
+  stop_sway
+else
+  fail "sway without Xwayland starts"
+fi
+
+# --- No display at all -------------------------------------------------------
+rm -rf "$XDG_CONFIG_HOME"
+runtime=$(mktemp -d)
+line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" "$BIN/tockabelle" 2>&1)
+status=$?
+check "no display: status 1 (was $status)" [ "$status" -eq 1 ]
+check "no display: one line ($line)" [ "$(printf '%s\n' "$line" | wc -l)" -eq 1 ]
+check "no display: the line says what the clock needs" grep -q "X11 または Wayland" <<<"$line"
+check "no display: no store, no lock" [ ! -e "$XDG_CONFIG_HOME" ]
+check "no display: no socket" [ -z "$(ls -A "$runtime")" ]
+rm -rf "$runtime"
+
+exit $((E2E_FAILURES > 0))
