@@ -38,13 +38,18 @@ bool WaylandPluginInstalled()
     return false;
 }
 
-// Chooses the window system before Qt does; nullopt when there is none.
-std::optional<DisplayChoice> ChooseWindowSystem()
+// Chooses the window system before Qt does; nullopt when there is none. Qt's
+// own options -platform and -display count as the variables they stand for.
+std::optional<DisplayChoice> ChooseWindowSystem(int argc, char** argv)
 {
-    const DisplayEnvironment environment{qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
-                                         qEnvironmentVariable("DISPLAY").toStdString(),
-                                         qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
-                                         WaylandPluginInstalled()};
+    DisplayEnvironment environment{qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                   qEnvironmentVariable("DISPLAY").toStdString(),
+                                   qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), WaylandPluginInstalled()};
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (option == "-platform") environment.qtPlatform = argv[i + 1];
+        if (option == "-display") environment.x11Display = argv[i + 1];
+    }
     const DisplayChoice choice = ChooseDisplay(environment);
     if (choice == DisplayChoice::NoDisplay || choice == DisplayChoice::NoWaylandPlugin) {
         std::fprintf(stderr, "%s\n", NoDisplayLine(choice).c_str());
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
     // --help, --version and a bad option end here, before the store is touched.
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
     // Nowhere to show the clock: one line, and nothing touched (no store, no lock).
-    if (!ChooseWindowSystem()) return 1;
+    if (!ChooseWindowSystem(argc, argv)) return 1;
     HoldMessagesWhileConnecting();
     QApplication application(argc, argv);
     PassOnConnectMessages();
