@@ -9,7 +9,7 @@ TOCKABELLE_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
-  sway grim xwayland qt6-wayland
+  sway grim xwayland qt6-wayland wtype
   faketime libfaketime
   fonts-ipafont-gothic
   qt6-translations-l10n

@@ -10,8 +10,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 
 begin_clock_test
-trap 'end_clock_test; stop_sway' EXIT
-for tool in sway grim swaymsg Xwayland; do
+# The clock first, then the compositor, then the test's folder.
+trap '[ -n "${CLOCK_PID:-}" ] && kill -9 "$CLOCK_PID" 2>/dev/null; stop_sway; end_clock_test' EXIT
+for tool in sway grim swaymsg Xwayland wtype; do
   command -v "$tool" >/dev/null || { fail "$tool is not installed (scripts/common.sh installs it)"; exit 1; }
 done
 
@@ -23,19 +24,31 @@ sway_user_owns "$WORK"
 stored_place() { grep -E '^"(PosX|PosY|Width|Height)"' "$STORE" | tr '\n' ' '; }
 STORED=$(stored_place)
 
-# The clock's rectangle in sway's tree: X Y W H.
+# The clock's window in sway's tree: X Y W H BORDER; window_named NAME: whether
+# the clock has a window of that title.
 clock_rect() {
   sway_tree | python3 -c '
 import json, sys
 def walk(node):
-    if node.get("pid") == '"$CLOCK_PID"' and node.get("visible"):
+    if node.get("pid") == '"$CLOCK_PID"' and node.get("visible") and node.get("name") == "Tockabelle":
         r = node["rect"]
-        print(r["x"], r["y"], r["width"], r["height"])
+        print(r["x"], r["y"], r["width"], r["height"], node["border"])
         sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))
 sys.exit(1)'
+}
+window_named() {
+  sway_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid") == '"$CLOCK_PID"' and node.get("name") == sys.argv[1]:
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+sys.exit(1)' "$1"
 }
 start_clock() {
   sway_user_background "$BIN/tockabelle" 2>>"$WORK/clock.log"
@@ -54,19 +67,28 @@ shows_face() {  # shows_face SHOT X Y W H
     [ "$(colour_at "$shot" $((x + w / 2)) $((y + h * 65 / 100)))" = red ] &&
     [ "$(colour_at "$shot" $((x + w / 2 + w / 10)) $((y + h * 92 / 100)))" = white ]
 }
-run_in_session() {  # run_in_session NAME: the clock's face and the store after its close
-  local name=$1 rect
+run_in_session() {  # run_in_session NAME: the clock's face, its settings, the store after its close
+  local name=$1 rect border
   start_clock
   if ! wait_until 20 clock_rect; then
     fail "$name: the clock's window appears"; cat "$WORK/clock.log" >&2; return
   fi
   sleep 1.5  # the first paint
-  rect=$(clock_rect)
+  rect=$(clock_rect | cut -d' ' -f1-4)
+  border=$(clock_rect | cut -d' ' -f5)
   sway_screenshot "$WORK/$name.png"
   [ -n "${E2E_SHOTS:-}" ] && cp "$WORK/$name.png" "$E2E_SHOTS/wayland-$name.png"
   echo "$name: the clock stands at $rect"
   check "$name: the face is drawn ($rect)" shows_face "$WORK/$name.png" $rect
   check "$name: the stored size is shown" [ "$(echo "$rect" | cut -d' ' -f3-)" = "240 240" ]
+  check "$name: no decorations (sway draws none: $border)" [ "$border" = csd ]
+  # The keyboard reaches the clock; its settings dialog opens and OK closes it.
+  # (Each wtype brings a new keyboard, which the clock takes up before keys count.)
+  as_sway_user wtype -s 500 -M ctrl s -m ctrl
+  check "$name: Ctrl+S opens the settings dialog" wait_until 10 window_named "Tockabellの設定"
+  sleep 0.5
+  as_sway_user wtype -s 500 -k Return
+  check "$name: OK closes it" wait_until 10 not window_named "Tockabellの設定"
   close_clock
   check "$name: the close keeps the stored place and size ($(stored_place))" [ "$(stored_place)" = "$STORED" ]
 }

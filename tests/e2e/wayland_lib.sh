@@ -68,8 +68,6 @@ start_sway() {
     cat > "$SWAY_DIR/config" <<EOF
 xwayland $xwayland
 output * resolution ${SWAY_SIZE:-1024x768} position 0 0 background #404040 solid_color
-default_border none
-default_floating_border none
 focus_follows_mouse no
 for_window [class="Tockabelle"] floating enable
 for_window [app_id="jp.ruvo.Tockabelle"] floating enable
