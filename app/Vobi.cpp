@@ -156,17 +156,13 @@ TVobiForm::TVobiForm(QWidget* parent)
       Size1(new QAction(QStringLiteral("サイズ変更"), this)),
       Exit1(new QAction(QStringLiteral("終了"), this)),
       Config1(new QAction(QStringLiteral("設定"), this)),
-      place_(platform::WindowPlacesKnown())
+      place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight})
 {
     VobiForm = this;
     setObjectName(QStringLiteral("VobiForm"));
     // The window manager lists the program under the application's title.
     setWindowTitle(QStringLiteral("Tockabelle"));
     setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
-    place_.SetLeft(DesignLeft);
-    place_.SetTop(DesignTop);
-    place_.SetWidth(DesignWidth);
-    place_.SetHeight(DesignHeight);
     setMinimumSize(MinimumSide, MinimumSide);
     setContextMenuPolicy(Qt::NoContextMenu);  // the menu opens on release, below
     setAttribute(Qt::WA_OpaquePaintEvent);

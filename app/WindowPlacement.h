@@ -35,7 +35,10 @@ class ChosenPlace {
 public:
     // placesKnown: whether the window system reports (and sets) a window's
     // place on the desktop.
-    explicit ChosenPlace(bool placesKnown = true) : placesKnown_(placesKnown) {}
+    explicit ChosenPlace(bool placesKnown = true, platform::DesktopRect initial = {})
+        : chosen_(initial), placesKnown_(placesKnown)
+    {
+    }
 
     const platform::DesktopRect& Chosen() const { return chosen_; }
     // Values as the store loads them, one at a time.

@@ -20,6 +20,9 @@ done
 write_alarm_store "" ""
 sed -i -e 's/"PosX"=dword:00000014/"PosX"=dword:0000012c/' -e 's/"PosY"=dword:00000014/"PosY"=dword:000000c8/' \
   -e 's/"Width"=dword:000000c8/"Width"=dword:000000f0/' -e 's/"Height"=dword:000000c8/"Height"=dword:000000f0/' "$STORE"
+# The session's user runs a copy: the build may lie in root's home.
+mkdir -p "$WORK/bin" && cp "$BIN/tockabelle" "$WORK/bin/"
+CLOCK_BIN=$WORK/bin/tockabelle
 sway_user_owns "$WORK"
 stored_place() { grep -E '^"(PosX|PosY|Width|Height)"' "$STORE" | tr '\n' ' '; }
 STORED=$(stored_place)
@@ -51,7 +54,7 @@ walk(json.load(sys.stdin))
 sys.exit(1)' "$1"
 }
 start_clock() {
-  sway_user_background "$BIN/tockabelle" 2>>"$WORK/clock.log"
+  sway_user_background "$CLOCK_BIN" 2>>"$WORK/clock.log"
   CLOCK_PID=$SWAY_CHILD_PID
 }
 close_clock() {  # as the compositor closes a window: the clock saves and ends
@@ -93,6 +96,23 @@ run_in_session() {  # run_in_session NAME: the clock's face, its settings, the s
   check "$name: the close keeps the stored place and size ($(stored_place))" [ "$(stored_place)" = "$STORED" ]
 }
 
+# one_line_and_status_1 WHAT TEXT COMMAND...: the clock ends at once with one
+# line holding TEXT and status 1, and leaves no store, no lock, no socket.
+one_line_and_status_1() {
+  local what=$1 text=$2 line status runtime
+  shift 2
+  rm -rf "$XDG_CONFIG_HOME"
+  runtime=$(mktemp -d)
+  line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" "$@" 2>&1)
+  status=$?
+  check "$what: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "$what: one line ($line)" [ "$(printf '%s\n' "$line" | wc -l)" -eq 1 ]
+  check "$what: the line says what the clock needs" grep -q "$text" <<<"$line"
+  check "$what: no store, no lock" [ ! -e "$XDG_CONFIG_HOME" ]
+  check "$what: no socket" [ -z "$(ls -A "$runtime")" ]
+  rm -rf "$runtime"
+}
+
 # --- Xwayland: the clock asks for its place as X11 clients do --------------
 if start_sway --xwayland; then
   run_in_session xwayland
@@ -110,21 +130,23 @@ fi
 # --- Native Wayland: no X server in the session ----------------------------
 if start_sway; then
   run_in_session native
+  # Qt's Wayland plugin missing (hidden from the clock in a mount namespace of
+  # its own, which needs root): one line instead of Qt's abort.
+  platforms=$(find /usr/lib/*/qt6/plugins/platforms -maxdepth 0 2>/dev/null | head -n 1)
+  if [ "$(id -u)" -eq 0 ] && [ -n "$platforms" ] && unshare -m true 2>/dev/null; then
+    mkdir -p "$WORK/no-plugins"
+    one_line_and_status_1 "no Wayland plugin" "qt6-wayland" \
+      unshare -m sh -c 'mount --bind "$1" "$2" && exec env WAYLAND_DISPLAY="$3" "$4"' sh "$WORK/no-plugins" "$platforms" "$WAYLAND_DISPLAY" "$CLOCK_BIN"
+  else
+    echo "note: the missing Wayland plugin is not tried (needs root and unshare)"
+  fi
   stop_sway
 else
   fail "sway without Xwayland starts"
 fi
 
-# --- No display at all -------------------------------------------------------
-rm -rf "$XDG_CONFIG_HOME"
-runtime=$(mktemp -d)
-line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" "$BIN/tockabelle" 2>&1)
-status=$?
-check "no display: status 1 (was $status)" [ "$status" -eq 1 ]
-check "no display: one line ($line)" [ "$(printf '%s\n' "$line" | wc -l)" -eq 1 ]
-check "no display: the line says what the clock needs" grep -q "X11 または Wayland" <<<"$line"
-check "no display: no store, no lock" [ ! -e "$XDG_CONFIG_HOME" ]
-check "no display: no socket" [ -z "$(ls -A "$runtime")" ]
-rm -rf "$runtime"
+# --- No display at all, or one that does not answer ---------------------------
+one_line_and_status_1 "no display" "X11 または Wayland" "$BIN/tockabelle"
+one_line_and_status_1 "an X display that does not answer" "X11 または Wayland" env DISPLAY=:987 "$BIN/tockabelle"
 
 exit $((E2E_FAILURES > 0))

@@ -4,7 +4,9 @@
 #
 # sway will not run as root, and Xwayland lets in only the session's user: a
 # test that runs as root runs the compositor and every client as an
-# unprivileged user (created on first use); otherwise as the caller.
+# unprivileged user (created on first use); otherwise as the caller. That user
+# may not reach a checkout in root's home: copy the program into a folder it
+# has been given (sway_user_owns) and run the copy.
 #
 #   start_sway [--xwayland]  exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK
 #                            (and DISPLAY with --xwayland; unset without)
