@@ -130,6 +130,15 @@ fi
 # --- Native Wayland: no X server in the session ----------------------------
 if start_sway; then
   run_in_session native
+  # Tiled, the clock is shown at the tile's size; the close stores its own.
+  start_clock
+  wait_until 20 clock_rect
+  as_sway_user swaymsg -s "$SWAYSOCK" "[pid=$CLOCK_PID] floating disable" >/dev/null
+  tiled() { [ "$(clock_rect | cut -d' ' -f3-4)" != "240 240" ]; }
+  check "native, tiled: the clock takes the tile ($(clock_rect | cut -d' ' -f1-4))" wait_until 10 tiled
+  sleep 0.5
+  close_clock
+  check "native, tiled: the close keeps the stored place and size ($(stored_place))" [ "$(stored_place)" = "$STORED" ]
   # Qt's Wayland plugin missing (hidden from the clock in a mount namespace of
   # its own, which needs root): one line instead of Qt's abort.
   platforms=$(find /usr/lib/*/qt6/plugins/platforms -maxdepth 0 2>/dev/null | head -n 1)
