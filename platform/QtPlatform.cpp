@@ -36,12 +36,16 @@ ScreenSize QtPrimaryScreenSize()
 
 DesktopRect ToDesktopRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
+// A screen Qt still lists while it tells of its removal.
+const QScreen* goingScreen = nullptr;
+
 std::vector<ScreenArea> QtScreens()
 {
     std::vector<ScreenArea> areas;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return areas;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen == goingScreen) continue;
         const ScreenArea area{ToDesktopRect(screen->geometry()), ToDesktopRect(screen->availableGeometry())};
         if (screen == primary) areas.insert(areas.begin(), area);
         else areas.push_back(area);
@@ -63,9 +67,14 @@ void FollowQtScreens()
         follow(screen);
         NotifyScreensChanged();
     });
-    // Queued: while the signal runs the screen is still listed.
-    QObject::connect(application, &QGuiApplication::screenRemoved, application, [] { NotifyScreensChanged(); },
-                     Qt::QueuedConnection);
+    // At once, before the window manager moves windows off the screen that
+    // went (the clock's place is not the window manager's); the screen is
+    // still listed while the signal runs.
+    QObject::connect(application, &QGuiApplication::screenRemoved, application, [](QScreen* screen) {
+        goingScreen = screen;
+        NotifyScreensChanged();
+        goingScreen = nullptr;
+    });
 }
 
 }  // namespace

@@ -88,11 +88,27 @@ echo "  unplugged: the clock at $(window_geometry "$CLOCK")"
 right_monitor
 check "plugged in again: the clock returns to its place" wait_until 10 clock_at "1700 300 200 200"
 
+# Dragged by the user on the right monitor: that is its place from now on.
+drag_by() {  # drag_by DX DY: the left button from the clock's middle
+  local x y w h step
+  read -r x y w h < <(window_geometry "$CLOCK")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) mousedown 1
+  for step in 1 2 3 4 5; do xdotool mousemove $((x + w / 2 + $1 * step / 5)) $((y + h / 2 + $2 * step / 5)); sleep 0.05; done
+  xdotool mouseup 1
+  sleep 0.5
+}
+drag_by -200 100
+check "dragged to 1500,400 ($(window_geometry "$CLOCK"))" clock_at "1500 400 200 200"
+xrandr --delmonitor right >/dev/null
+check "unplugged again: the clock comes onto the left monitor" wait_until 10 on_left
+right_monitor
+check "plugged in again: the clock returns to where it was dragged" wait_until 10 clock_at "1500 400 200 200"
+
 # --- The left monitor shrinks ------------------------------------------------
 xrandr --delmonitor right >/dev/null
-xdotool windowmove --sync "$CLOCK" 0 0 >/dev/null 2>&1  # not the user: the store keeps 1700,300
+wait_until 10 on_left
 stop_clock
-check "the close stores the place the user chose ($(stored_place))" [ "$(stored_place)" = "1700 300 200 200" ]
+check "the close, unplugged, stores the place the user chose ($(stored_place))" [ "$(stored_place)" = "1500 400 200 200" ]
 
 write_store 300 100 600 600
 start_clock
