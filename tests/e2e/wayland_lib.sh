@@ -16,7 +16,8 @@
 #   sway_user_owns PATH...   gives the session's user PATH (a test's folder)
 #   sway_screenshot FILE     the whole output as a PNG
 #   sway_tree                swaymsg -t get_tree (JSON)
-#   stop_sway
+#   stop_sway                before lib.sh's end_clock_test, whose wait would
+#                            otherwise wait for the compositor too
 
 SWAY_USER=tockabelle-wayland
 
