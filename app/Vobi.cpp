@@ -172,7 +172,8 @@ TVobiForm::TVobiForm(QWidget* parent)
       GoTo1(new QAction(tr("移動"), this)),
       Size1(new QAction(tr("サイズ変更"), this)),
       Exit1(new QAction(tr("終了"), this)),
-      Config1(new QAction(tr("設定"), this))
+      Config1(new QAction(tr("設定"), this)),
+      place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight})
 {
     VobiForm = this;
     setObjectName(QStringLiteral("VobiForm"));
@@ -224,7 +225,8 @@ TVobiForm::TVobiForm(QWidget* parent)
     bind(Config1, &TVobiForm::Config1Click);
     bind(Exit1, &TVobiForm::Exit1Click);
 
-    // A screen removed or made smaller must not take the clock with it.
+    // A screen removed or made smaller must not take the clock with it, and
+    // one that comes back brings the clock back to its place.
     screensWatch_ = platform::WatchScreens([this] {
         if (created_) platform::Guarded([this] { KeepOnScreen(); });
     });
@@ -462,23 +464,49 @@ void TVobiForm::FinishResize()
 
 void TVobiForm::KeepOnScreen()
 {
-    const QRect now = geometry();
-    const platform::DesktopRect placed =
-        PlaceOnScreens({now.x(), now.y(), now.width(), now.height()}, platform::AllScreens());
+    const platform::DesktopRect placed = place_.Fit(platform::AllScreens());
     const QRect corrected(placed.x, placed.y, placed.width, placed.height);
-    if (corrected != now) setGeometry(corrected);
+    if (corrected != geometry()) setGeometry(corrected);
+}
+
+platform::DesktopRect TVobiForm::ShownBounds() const
+{
+    QRect shown = geometry();
+    if (!platform::WindowPlacesKnown() && screen()) shown = screen()->geometry();
+    return {shown.x(), shown.y(), shown.width(), shown.height()};
 }
 
 // --- the window's outer bounds, for the registry store ---
 
-int32_t TVobiForm::Left() const { return geometry().x(); }
-int32_t TVobiForm::Top() const { return geometry().y(); }
-int32_t TVobiForm::Width() const { return geometry().width(); }
-int32_t TVobiForm::Height() const { return geometry().height(); }
-void TVobiForm::SetLeft(int32_t value) { move(value, geometry().y()); }
-void TVobiForm::SetTop(int32_t value) { move(geometry().x(), value); }
-void TVobiForm::SetWidth(int32_t value) { resize(value, geometry().height()); }
-void TVobiForm::SetHeight(int32_t value) { resize(geometry().width(), value); }
+int32_t TVobiForm::Left() const { return place_.Chosen().x; }
+int32_t TVobiForm::Top() const { return place_.Chosen().y; }
+int32_t TVobiForm::Width() const { return place_.Chosen().width; }
+int32_t TVobiForm::Height() const { return place_.Chosen().height; }
+
+void TVobiForm::SetLeft(int32_t value)
+{
+    place_.SetLeft(value);
+    move(value, geometry().y());
+}
+
+void TVobiForm::SetTop(int32_t value)
+{
+    place_.SetTop(value);
+    move(geometry().x(), value);
+}
+
+// The window is never smaller than its minimum size, and neither is its place.
+void TVobiForm::SetWidth(int32_t value)
+{
+    place_.SetWidth(std::max<int32_t>(value, MinimumSide));
+    resize(value, geometry().height());
+}
+
+void TVobiForm::SetHeight(int32_t value)
+{
+    place_.SetHeight(std::max<int32_t>(value, MinimumSide));
+    resize(geometry().width(), value);
+}
 
 // --- events ---
 
@@ -514,8 +542,11 @@ void TVobiForm::paintEvent(QPaintEvent* event)
 
 void TVobiForm::resizeEvent(QResizeEvent*)
 {
+    place_.Reported({x(), y(), width(), height()});
     platform::Guarded([this] { RebuildIfStale(); });
 }
+
+void TVobiForm::moveEvent(QMoveEvent*) { place_.Reported({x(), y(), width(), height()}); }
 
 void TVobiForm::closeEvent(QCloseEvent* event)
 {
@@ -538,6 +569,9 @@ void TVobiForm::mousePressEvent(QMouseEvent* event)
 void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
 {
     drag_ = SizeMode ? Drag::Resize : Drag::Move;
+    // Where the user drags the window to is the clock's place from now on.
+    if (SizeMode) place_.UserResizes();
+    else place_.UserMoves();
     dragStartGlobal_ = globalPosition;
     dragStartPosition_ = pos();
     dragStartSize_ = size();

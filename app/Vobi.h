@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AlarmRule.h"
+#include "app/WindowPlacement.h"
 #include "config/VobiControlRegistry.h"
 #include "platform/ChangedArea.h"
 #include "platform/LocalTime.h"
@@ -60,7 +61,13 @@ public:
     // Asked by a second start of the clock.
     void ComeToFront();
 
-    // The window's outer bounds, as the registry store reads and sets them.
+    // Where the window stands now, on the desktop; where the window system
+    // keeps that to itself (native Wayland), the screen that shows it.
+    platform::DesktopRect ShownBounds() const;
+
+    // The window's outer bounds as the registry store reads and sets them:
+    // the place and size the user chose, which the window shows wherever the
+    // screens allow it.
     int32_t Left() const override;
     int32_t Top() const override;
     int32_t Width() const override;
@@ -73,6 +80,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -106,6 +114,7 @@ private:
     bool closed_ = false;
     bool madeRunObjects_ = false;  // FormCreate made the store and the pictures
     int screensWatch_ = 0;
+    ChosenPlace place_;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
 

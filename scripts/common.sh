@@ -8,7 +8,8 @@ TOCKABELLE_PACKAGES=(
   libxcb1-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
+  xvfb openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
+  sway grim xwayland qt6-wayland wtype
   faketime libfaketime
   fonts-ipafont-gothic
   qt6-translations-l10n qt6-l10n-tools locales lintian

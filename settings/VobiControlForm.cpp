@@ -1,6 +1,7 @@
 #include "VobiControlForm.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -114,13 +115,15 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     // always at the same place on the screen.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(384, 414);
-    // On a screen too small for that place (a small or scaled screen), as far
-    // left and up as it takes to show the whole dialog.
-    const platform::ScreenSize screen = platform::PrimaryScreenSize();
-    int left = 645, top = 32;
-    if (screen.width > 0 && left + width() > screen.width) left = std::max(0, screen.width - width());
-    if (screen.height > 0 && top + height() > screen.height) top = std::max(0, screen.height - height());
-    move(left, top);
+    // The place is read on the screen that shows the clock, within its
+    // usable area; on a screen too small for it (a small or scaled screen), as
+    // far left and up as it takes to show the whole dialog.
+    if (const std::optional<platform::ScreenArea> screen = platform::MainWindowScreen()) {
+        const platform::DesktopRect place = platform::PlaceOnScreen(645, 32, width(), height(), *screen);
+        move(place.x, place.y);
+    } else {
+        move(645, 32);
+    }
     QFont dialogFont = font();
     dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});  // not a text: font names
     dialogFont.setPixelSize(12);

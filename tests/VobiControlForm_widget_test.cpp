@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/Screen.h"
 
@@ -136,21 +138,32 @@ TEST_F(ControlFormTest, WindowAsLaidOut)
     EXPECT_EQ(form->size(), QSize(384, 414));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     // At the layout's place (645, 32) where the screen has room for it; a
-    // screen narrower or lower than that (a scaled screen) still shows all of it.
-    const struct {
-        platform::ScreenSize screen;
-        QPoint place;
-    } screens[] = {
-        {{1029, 446}, {645, 32}},
-        {{1028, 768}, {644, 32}},
-        {{512, 384}, {128, 0}},
-        {{300, 200}, {0, 0}},
+    // screen narrower or lower than that (a scaled screen) still shows all of
+    // it. With several monitors, the place is read on the clock's.
+    const auto screenAt = [](int32_t x, int32_t width, int32_t height) {
+        const platform::DesktopRect area{x, 0, width, height};
+        return platform::ScreenArea{area, area};
     };
-    for (const auto& s : screens) {
-        platform::SetScreenSizeSource([&] { return s.screen; });
-        EXPECT_EQ(TControlForm().pos(), s.place) << s.screen.width << "x" << s.screen.height;
+    const struct {
+        std::vector<platform::ScreenArea> screens;
+        QPoint place;
+    } layouts[] = {
+        {{screenAt(0, 1029, 446)}, {645, 32}},
+        {{screenAt(0, 1028, 768)}, {644, 32}},
+        {{screenAt(0, 512, 384)}, {128, 0}},
+        {{screenAt(0, 300, 200)}, {0, 0}},
+        {{screenAt(0, 1024, 768), screenAt(1024, 1920, 1080)}, {1669, 32}},
+        {{screenAt(0, 1024, 768), screenAt(-1920, 1920, 1080)}, {-1275, 32}},
+    };
+    for (const auto& l : layouts) {
+        platform::SetScreensSource([&] { return l.screens; });
+        // The clock stands on the last screen listed.
+        const platform::DesktopRect clock = l.screens.back().total;
+        platform::SetMainWindowSource([clock] { return std::optional(platform::DesktopRect{clock.x + 10, 10, 100, 100}); });
+        EXPECT_EQ(TControlForm().pos(), l.place) << l.screens.back().total.x << "," << l.screens.back().total.width;
     }
-    platform::SetScreenSizeSource({});
+    platform::SetMainWindowSource({});
+    platform::SetScreensSource({});
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));

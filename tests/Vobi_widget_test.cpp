@@ -96,7 +96,10 @@ TEST_F(ClockWindow, SecondStartLoadsWhatTheCloseStored)
 {
     {
         auto first = CreateClock();
-        first->setGeometry(-40, 30, 300, 200);
+        first->SetLeft(-40);  // as a drag and a resize leave it
+        first->SetTop(30);
+        first->SetWidth(300);
+        first->SetHeight(200);
         Config.HeadColor = 0x0000FF00;
         Config.AlarmMes = "おはよう";
         Config.Interval = 250;
@@ -395,7 +398,7 @@ TEST_F(ClockWindow, ExitClosesAndStoresThePlace)
 {
     auto clock = CreateClock();
     clock->show();
-    clock->move(333, 222);
+    Drag(*clock, {128, 128}, {233, 122});
     clock->Exit1->trigger();
     EXPECT_FALSE(clock->isVisible());
     const std::string store = ReadFile(StorePath());
@@ -468,11 +471,16 @@ TEST_F(ClockWindow, StoredPlaceOffTheScreensOrTooLargeIsCorrectedAtStart)
 
 TEST_F(ClockWindow, ScreenRemovedOrShrunkWhileRunningBringsTheClockBack)
 {
-    UseScreens({WholeScreen(0, 0, 1024, 768), WholeScreen(1024, 0, 1920, 1080)});
-    auto clock = CreateClock();
+    const std::vector<platform::ScreenArea> two = {WholeScreen(0, 0, 1024, 768), WholeScreen(1024, 0, 1920, 1080)};
+    UseScreens(two);
+    CreateClock()->close();
+    StoreDword(StorePath(), "PosX", 1500);
+    StoreDword(StorePath(), "PosY", 600);
+    StoreDword(StorePath(), "Width", 400);
+    StoreDword(StorePath(), "Height", 400);
     shown.clear();  // the first-run notice
+    auto clock = CreateClock();
     clock->show();
-    clock->setGeometry(1500, 600, 400, 400);
     platform::NotifyScreensChanged();
     EXPECT_EQ(clock->geometry(), QRect(1500, 600, 400, 400)) << "still on the second screen";
 
@@ -486,5 +494,38 @@ TEST_F(ClockWindow, ScreenRemovedOrShrunkWhileRunningBringsTheClockBack)
     EXPECT_EQ(clock->geometry(), QRect(0, 0, 300, 200));
     EXPECT_EQ(FaceBuffer->Width(), 300);
     EXPECT_EQ(FaceBuffer->Height(), 200);
+
+    UseScreens(two);  // and both come back
+    platform::NotifyScreensChanged();
+    EXPECT_EQ(clock->geometry(), QRect(1500, 600, 400, 400)) << "the clock returns to its place and size";
+    EXPECT_EQ(FaceBuffer->Width(), 400);
+
+    UseScreens({WholeScreen(0, 0, 300, 200)});
+    platform::NotifyScreensChanged();
+    clock->move(20, 10);  // the window manager's doing, not the user's
+    clock->Exit1->trigger();
+    const std::string store = ReadFile(StorePath());
+    for (const char* value : {"\"PosX\"=dword:000005dc", "\"PosY\"=dword:00000258", "\"Width\"=dword:00000190",
+                              "\"Height\"=dword:00000190"})
+        EXPECT_NE(store.find(value), std::string::npos) << value << " in\n" << store;
     for (const ShownMessage& message : shown) ADD_FAILURE() << message.text;
+}
+
+TEST_F(ClockWindow, WhereTheWindowSystemKeepsPlacesToItselfTheStoredPlaceStays)
+{
+    // A native Wayland client: the compositor places the window and never says where.
+    platform::SetWindowPlacesKnown(false);
+    auto clock = CreateClock();
+    shown.clear();
+    clock->show();
+    clock->move(0, 0);
+    Drag(*clock, {128, 128}, {40, 40});
+    clock->Size1->trigger();
+    Drag(*clock, {200, 200}, {30, 20});
+    clock->Exit1->trigger();
+    platform::SetWindowPlacesKnown(true);
+    const std::string store = ReadFile(StorePath());
+    for (const char* value : {"\"PosX\"=dword:00000064", "\"PosY\"=dword:00000064", "\"Width\"=dword:0000011e",
+                              "\"Height\"=dword:00000114"})
+        EXPECT_NE(store.find(value), std::string::npos) << value << " in\n" << store;
 }
