@@ -54,6 +54,17 @@
     </message>
 </context>
 <context>
+    <name>DisplayChoice</name>
+    <message>
+        <source>Tockabelle を Wayland で表示するには Qt の Wayland プラグイン（Debian では qt6-wayland パッケージ）が必要です。</source>
+        <translation>Tockabelle needs Qt&apos;s Wayland plugin to show itself on Wayland (on Debian, the qt6-wayland package).</translation>
+    </message>
+    <message>
+        <source>Tockabelle にはグラフィカルなデスクトップ（X11 または Wayland）が必要です。</source>
+        <translation>Tockabelle needs a graphical desktop (X11 or Wayland).</translation>
+    </message>
+</context>
+<context>
     <name>ErrorGuard</name>
     <message>
         <source>不明なエラーが発生しました</source>

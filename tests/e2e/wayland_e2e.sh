@@ -155,7 +155,8 @@ else
 fi
 
 # --- No display at all, or one that does not answer ---------------------------
-one_line_and_status_1 "no display" "X11 または Wayland" "$BIN/tockabelle"
-one_line_and_status_1 "an X display that does not answer" "X11 または Wayland" env DISPLAY=:987 "$BIN/tockabelle"
+# The line is in the user's language: Japanese or English.
+one_line_and_status_1 "no display" "X11 \(または\|or\) Wayland" "$BIN/tockabelle"
+one_line_and_status_1 "an X display that does not answer" "X11 \(または\|or\) Wayland" env DISPLAY=:987 "$BIN/tockabelle"
 
 exit $((E2E_FAILURES > 0))
