@@ -25,7 +25,9 @@ TEST_F(SessionEnd, ACommitSavesAndTheClockRunsOn)
 {
     auto clock = CreateClock();
     clock->show();
-    clock->move(333, 222);
+    // The place the user chose (a window-manager move alone is not one).
+    clock->SetLeft(333);
+    clock->SetTop(222);
     Config.AlarmMes = "会議";
 
     CommitSessionData();
@@ -39,10 +41,10 @@ TEST_F(SessionEnd, ACommitSavesAndTheClockRunsOn)
     EXPECT_TRUE(clock->TickPlanned());
 
     // It saves again at the next commit, and the close saves as before.
-    clock->move(300, 200);
+    clock->SetLeft(300);
     CommitSessionData();
     EXPECT_TRUE(Holds(ReadFile(StorePath()), "\"PosX\"=dword:0000012c"));
-    clock->move(310, 200);
+    clock->SetLeft(310);
     clock->close();
     EXPECT_TRUE(Holds(ReadFile(StorePath()), "\"PosX\"=dword:00000136"));
 }
@@ -67,7 +69,8 @@ TEST_F(SessionEnd, TheSessionsEndClosesAndSaves)
 {
     auto clock = CreateClock();
     clock->show();
-    clock->move(333, 222);
+    clock->SetLeft(333);
+    clock->SetTop(222);
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
     EXPECT_FALSE(clock->isVisible());

@@ -42,6 +42,9 @@ def walk(node):
 walk(json.load(sys.stdin))
 sys.exit(1)'
 }
+# The settings dialog, by its title in either of the clock's languages.
+settings_dialog_shown() { window_named "Tockabellの設定" || window_named "Tockabelle Settings"; }
+
 window_named() {
   sway_tree | python3 -c '
 import json, sys
@@ -88,10 +91,10 @@ run_in_session() {  # run_in_session NAME: the clock's face, its settings, the s
   # The keyboard reaches the clock; its settings dialog opens and OK closes it.
   # (Each wtype brings a new keyboard, which the clock takes up before keys count.)
   as_sway_user wtype -s 500 -M ctrl s -m ctrl
-  check "$name: Ctrl+S opens the settings dialog" wait_until 10 window_named "Tockabellの設定"
+  check "$name: Ctrl+S opens the settings dialog" wait_until 10 settings_dialog_shown
   sleep 0.5
   as_sway_user wtype -s 500 -k Return
-  check "$name: OK closes it" wait_until 10 not window_named "Tockabellの設定"
+  check "$name: OK closes it" wait_until 10 not settings_dialog_shown
   close_clock
   check "$name: the close keeps the stored place and size ($(stored_place))" [ "$(stored_place)" = "$STORED" ]
 }
