@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
 constexpr std::string_view kTemporaryInfix = ".tmp.";
+constexpr const char* kNotAFile = "は通常のファイルではありません";
 
 // ---------------------------------------------------------------- the system's file calls
 //
@@ -115,6 +117,11 @@ FileBytes ReadStore(const std::string& path)
     ::CloseHandle(handle);
     return file;
 }
+
+// Links on Windows need rights few users hold: the store is replaced where it is.
+std::string FinalTarget(const std::string& path) { return path; }
+
+bool IsOtherThanAFile(const std::string&) { return false; }
 
 bool CanOpenForWriting(const std::string& path)
 {
@@ -225,6 +232,37 @@ FileBytes ReadStore(const std::string& path)
     return file;
 }
 
+// The file a store's path stands for: the path itself or, where it is a
+// symbolic link, the end of its chain of links, so that a save replaces the
+// file the link points to and the link stays (a store kept among the user's
+// dotfiles and linked into place). A relative link is taken from the folder
+// of the link itself. A chain that does not end is given back as far as it
+// was followed, a link still, which the save refuses.
+std::string FinalTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {  // the system's own limit
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || std::size_t(n) == sizeof target) return current;
+        std::string next(target, std::size_t(n));
+        const std::size_t slash = current.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+        current = std::move(next);
+    }
+    return current;
+}
+
+// Something other than a regular file stands there: a device (a link to
+// /dev/null), a folder, a pipe, a socket, or a link that leads nowhere.
+bool IsOtherThanAFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool CanOpenForWriting(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
@@ -261,15 +299,27 @@ bool WriteAll(int fd, const std::string& text)
 // Writes `text` to `temporary`, flushes it to disk and renames it over `path`,
 // then flushes the folder so that the rename itself reaches the disk. Nothing
 // on success, else the reason.
+//
+// The save never widens who may change the store: a file that is replaced
+// keeps its mode, and a new one gets the mode the umask gives, never with
+// group or world write. Only a regular file is ever replaced: a device, a
+// folder or anything else in its place (a store linked to /dev/null) is left
+// as it is and the save refused, since replacing it would make a file of the
+// device's mode (0666) or touch a folder that is not the user's.
 std::optional<std::string> ReplaceFile(const std::string& path, const std::string& temporary, const std::string& text)
 {
     struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const bool existed = ::lstat(path.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) return "'" + path + "' " + kNotAFile;
+    // A temporary file of a process that had this id before keeps its mode
+    // when opened again: made anew instead. Private until its mode is set.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644);
     if (fd < 0) return "'" + temporary + "' を作成できません: " + SystemReason();
     std::optional<std::string> failure;
     if (!WriteAll(fd, text)) failure = "'" + temporary + "' に書き込めません: " + SystemReason();
-    if (!failure && existed) (void)::fchmod(fd, old.st_mode & 07777);  // the user's permissions stay
+    // A file system without modes (FAT) refuses: the file then stays private.
+    if (!failure && existed) (void)::fchmod(fd, old.st_mode & 07777);
     if (!failure && ::fsync(fd) != 0) failure = "'" + temporary + "' をディスクに書き出せません: " + SystemReason();
     if (::close(fd) != 0 && !failure) failure = "'" + temporary + "' に書き込めません: " + SystemReason();
     if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0)
@@ -332,16 +382,31 @@ std::string DamageMessage(const std::string& path, const hive::Damage& damage)
            damage.reason + "）";
 }
 
+// The lines a reading skipped, the first few of them by number and why.
+std::string SkippedLinesMessage(const std::string& path, const std::vector<hive::Damage>& skipped)
+{
+    constexpr std::size_t kNamed = 10;
+    std::string message;
+    for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
+        if (i == 0) message = DamageMessage(path, skipped[0]);
+        else message += "\n" + std::to_string(skipped[i].line) + " 行目が壊れています（" + skipped[i].reason + "）";
+    }
+    if (skipped.size() > kNamed) message += "\nほかに壊れている行: " + std::to_string(skipped.size() - kNamed);
+    return message;
+}
+
 std::string CannotReadMessage(const std::string& path, const std::string& reason)
 {
     return "レジストリファイル '" + path + "' を読み取れません（" + reason + "）";
 }
 
-bool MakeFolder(const std::string& path)
+// Makes the folder the file goes in. Nothing on success, else the reason.
+std::optional<std::string> MakeFolder(const std::string& path)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    return !error;
+    if (!error) return std::nullopt;
+    return "'" + path + "' のフォルダを作成できません: " + error.message();
 }
 
 // The file and the temporary file beside it can both be written.
@@ -426,22 +491,25 @@ std::string RegistryHive::DefaultPath()
 
 std::string RegistryHive::TemporaryPath() const
 {
-    return path_ + std::string(kTemporaryInfix) + std::to_string(CurrentProcess());
+    return FinalTarget(path_) + std::string(kTemporaryInfix) + std::to_string(CurrentProcess());
 }
 
 RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
 {
     openFailure_.clear();
+    unreadLines_.clear();
     const std::optional<std::vector<std::string>> relative = RelativePath(path);
     if (!relative) return 0;
-    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt};
+    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt, {}};
 
     const FileBytes file = ReadStore(path_);
     switch (file.outcome) {
     case ReadOutcome::Missing:
         break;
     case ReadOutcome::Forbidden:
-        return 0;  // the user may not read it: no key opens for full access
+        // The user may not read it: no key opens for full access.
+        openFailure_ = "'" + path_ + "' を読み取れません: " + file.reason;
+        return 0;
     case ReadOutcome::Unreadable:
         // Never taken for a missing key, which would start a first run over it.
         throw RegistryError(CannotReadMessage(path_, file.reason));
@@ -453,21 +521,35 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
         break;
     case ReadOutcome::Read:
         try {
-            opened.file = hive::Parse(file.bytes);
+            hive::ParsedText parsed = hive::Parse(file.bytes);
+            opened.file = std::move(parsed.hive);
+            opened.skipped = std::move(parsed.skipped);
         } catch (const hive::Damage& damage) {
             opened.damaged = damage;
         }
         break;
     }
     if (opened.damaged && !create) throw RegistryError(DamageMessage(path_, *opened.damaged));
+    if (!opened.skipped.empty()) unreadLines_ = SkippedLinesMessage(path_, opened.skipped);
 
-    if (!opened.file.KeyExists(opened.path) && !create) return 0;
-    if (create && !MakeFolder(path_)) {
-        openFailure_ = "'" + path_ + "' のフォルダを作成できません";
+    if (!opened.file.KeyExists(opened.path) && !create) {
+        // The key's own line may be among those skipped: a first run must
+        // not start over a store that holds it.
+        if (!opened.skipped.empty()) throw RegistryError(unreadLines_);
         return 0;
     }
-    if (!CanWrite(path_, TemporaryPath())) {
-        openFailure_ = "'" + path_ + "' に書き込めません: " + SystemReason();
+    const std::string target = FinalTarget(path_);
+    if (IsOtherThanAFile(target)) {
+        openFailure_ = "'" + path_ + (target == path_ ? "" : "' → '" + target) + "' " + kNotAFile;
+        return 0;
+    }
+    if (create)
+        if (std::optional<std::string> failure = MakeFolder(target)) {
+            openFailure_ = *failure;
+            return 0;
+        }
+    if (!CanWrite(target, TemporaryPath())) {
+        openFailure_ = "'" + target + "' に書き込めません: " + SystemReason();
         return 0;
     }
     const RegistryKey handle = next_++;
@@ -509,21 +591,27 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     if (open == open_.end()) return std::nullopt;
     OpenedKey& opened = open->second;
     const bool keyIsNew = !opened.file.FindKey(opened.path);
-    if (opened.pending.Values().empty() && !keyIsNew && !opened.damaged) return std::nullopt;
+    const bool keepCopy = opened.damaged || !opened.skipped.empty();
+    if (opened.pending.Values().empty() && !keyIsNew && !keepCopy) return std::nullopt;
 
+    // What could be read goes on; a file that could not be read at all starts anew.
     hive::Hive next = opened.damaged ? hive::Hive() : opened.file;
     hive::Key& stored = next.KeyFor(opened.path);
     for (const hive::Value& value : opened.pending.Values()) stored.Put(value);
 
-    if (!MakeFolder(path_)) return "'" + path_ + "' のフォルダを作成できません";
-    RemoveStaleTemporaries(path_);
-    if (opened.damaged)
-        if (std::optional<std::string> failure = KeepDamaged(path_)) return failure;
-    if (std::optional<std::string> failure = ReplaceFile(path_, TemporaryPath(), hive::Serialize(next))) return failure;
+    // A link stays: the file at the end of its chain is replaced, in its own folder.
+    const std::string target = FinalTarget(path_);
+    if (IsOtherThanAFile(target)) return "'" + target + "' " + kNotAFile;
+    if (std::optional<std::string> failure = MakeFolder(target)) return failure;
+    RemoveStaleTemporaries(target);
+    if (keepCopy)
+        if (std::optional<std::string> failure = KeepDamaged(target)) return failure;
+    if (std::optional<std::string> failure = ReplaceFile(target, TemporaryPath(), hive::Serialize(next))) return failure;
 
     opened.file = std::move(next);
     opened.pending = hive::Key("");
     opened.damaged.reset();
+    opened.skipped.clear();
     return std::nullopt;
 }
 

@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::size_t kHexLineWidth = 76;  // where the registry editor wraps its hex lists
 constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kEndOfFile = '\x1A';  // Ctrl+Z
 
 // ---------------------------------------------------------------- texts
 
@@ -71,20 +73,27 @@ int HexDigit(char c)
     return -1;
 }
 
+bool EndsInContinuation(std::string_view line)
+{
+    line = Trim(line);
+    return !line.empty() && line.back() == '\\';
+}
+
 class Parser {
 public:
-    Hive Parse(std::string_view text)
+    ParsedText Parse(std::string_view text)
     {
+        // Ctrl+Z ends a text file for old editors and copy commands.
+        while (!text.empty() && text.back() == kEndOfFile) text.remove_suffix(1);
         for (std::size_t start = 0;;) {
-            const std::size_t end = text.find('\n', start);
-            const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
-            ParseRawLine(line);
+            const std::size_t end = text.find_first_of("\r\n", start);
+            ParseRawLine(text.substr(start, end == std::string_view::npos ? end : end - start));
             if (end == std::string_view::npos) break;
-            start = end + 1;
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
             if (start == text.size()) break;  // the last line's end
         }
-        if (continuing_) Fail("データが途中で終わっています");
-        return std::move(hive_);
+        if (inValue_) skipped_.push_back(Damage{valueLine_, "データが途中で終わっています"});
+        return {std::move(hive_), std::move(skipped_)};
     }
 
 private:
@@ -93,11 +102,31 @@ private:
     void ParseRawLine(std::string_view line)
     {
         ++line_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (skippingValue_) {
+            // The rest of a value already skipped: it ends with the first
+            // line that does not continue it.
+            skippingValue_ = EndsInContinuation(line);
+            return;
+        }
+        try {
+            ParseTextLine(line);
+        } catch (const Damage& damage) {
+            if (line_ == 1) throw;  // no header: no export at all
+            skipped_.push_back(damage);
+            skippingValue_ = inValue_ && EndsInContinuation(line);
+            inValue_ = false;
+        }
+    }
+
+    void ParseTextLine(std::string_view line)
+    {
+        // A byte-order mark starts every file an editor saves: one joined to
+        // the end of another leaves it at the start of a line.
+        if (line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) line.remove_prefix(kUtf8ByteOrderMark.size());
         if (!IsTextLine(line)) Fail("テキストではありません");
         if (line_ == 1) {
             if (Trim(line) != kHeader) Fail("先頭行が \"" + std::string(kHeader) + "\" ではありません");
-        } else if (continuing_) {
+        } else if (inValue_) {
             ContinueHex(line);
         } else {
             ParseLine(Trim(line));
@@ -107,6 +136,12 @@ private:
     void ParseLine(std::string_view line)
     {
         if (line.empty() || line.front() == ';') return;
+        if (line == kHeader) {
+            // A second export joined to the first: its keys follow.
+            key_ = nullptr;
+            keyUnreadable_ = false;
+            return;
+        }
         if (line.front() == '[') return ParseKey(line);
         if (line.front() == '"' || line.front() == '@') return ParseValue(line);
         Fail("行の形式が不正です");
@@ -114,6 +149,9 @@ private:
 
     void ParseKey(std::string_view line)
     {
+        // Until the line has read, its values belong to no key.
+        key_ = nullptr;
+        keyUnreadable_ = true;
         if (line.back() != ']') Fail("キーの行が ']' で閉じていません");
         const std::string_view path = line.substr(1, line.size() - 2);
         if (path.empty() || path.front() == '-') Fail("キーの名前が不正です");
@@ -121,6 +159,7 @@ private:
         for (const std::string& part : parts)
             if (part.empty()) Fail("キーの名前が不正です");
         key_ = &hive_.KeyFor(parts);
+        keyUnreadable_ = false;
     }
 
     // A quoted text starting at line[pos]; pos moves past the closing quote.
@@ -144,6 +183,13 @@ private:
 
     void ParseValue(std::string_view line)
     {
+        if (!key_ && keyUnreadable_) {
+            // The key line that was skipped has been named; its values go with it.
+            skippingValue_ = EndsInContinuation(line);
+            return;
+        }
+        inValue_ = true;
+        valueLine_ = line_;
         if (!key_) Fail("キーの前に値があります");
         std::size_t pos = 0;
         value_ = Value{};
@@ -198,8 +244,8 @@ private:
     void ContinueHex(std::string_view list)
     {
         list = Trim(list);
-        continuing_ = !list.empty() && list.back() == '\\';
-        if (continuing_) {
+        const bool continuing = !list.empty() && list.back() == '\\';
+        if (continuing) {
             list = Trim(list.substr(0, list.size() - 1));
             if (!list.empty() && list.back() == ',') list.remove_suffix(1);
         }
@@ -214,7 +260,7 @@ private:
             list.remove_prefix(comma + 1);
             if (list.empty()) Fail("16進数のデータが不正です");
         }
-        if (!continuing_) Finish();
+        if (!continuing) Finish();
     }
 
     void Finish()
@@ -227,13 +273,18 @@ private:
             data.assign(text.begin(), text.end());
         }
         key_->Put(std::move(value_));
+        inValue_ = false;
     }
 
     Hive hive_;
-    Key* key_ = nullptr;  // the key the values belong to
+    std::vector<Damage> skipped_;
+    Key* key_ = nullptr;          // the key the values belong to
+    bool keyUnreadable_ = false;  // the latest key line was skipped
     Value value_;
     bool hexText_ = false;
-    bool continuing_ = false;
+    bool inValue_ = false;        // a value is being read; hex lines continue it
+    int valueLine_ = 0;           // where it started
+    bool skippingValue_ = false;  // the lines continuing a skipped value follow
     int line_ = 0;
 };
 
@@ -357,9 +408,12 @@ Key& Hive::KeyFor(const std::vector<std::string>& path)
     std::size_t node = 0;
     std::string spelled;
     for (const std::string& part : path) {
+        // The child's index is taken before nodes_ grows: growing may move the
+        // nodes, and with them the map the iterator points into.
         const auto [child, added] = nodes_[node].children.try_emplace(FoldCase(part), nodes_.size());
+        const std::size_t next = child->second;
         if (added) nodes_.push_back(Node{part, {}, SIZE_MAX});
-        node = child->second;
+        node = next;
         if (!spelled.empty()) spelled += '\\';
         spelled += nodes_[node].spelling;
     }
@@ -372,11 +426,13 @@ Key& Hive::KeyFor(const std::vector<std::string>& path)
 
 // ---------------------------------------------------------------- whole files
 
-Hive Parse(std::string_view bytes)
+ParsedText Parse(std::string_view bytes)
 {
     if (bytes.substr(0, 2) == "\xFF\xFE") {
         // The registry editor's own export. Its NUL units stay, so that the
-        // text check below reports them as the damage they are.
+        // text check below reports them as the damage they are. A Ctrl+Z
+        // appended to it by a copy command is a single byte.
+        if (bytes.size() % 2 != 0 && bytes.back() == kEndOfFile) bytes.remove_suffix(1);
         if (bytes.size() % 2 != 0) {
             int lines = 1;
             for (const char c : bytes) lines += c == '\n';
@@ -385,7 +441,7 @@ Hive Parse(std::string_view bytes)
         const std::string text = Utf16LeToUtf8(bytes.substr(2), false);
         return Parser().Parse(text);
     }
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) bytes.remove_prefix(kUtf8ByteOrderMark.size());
     return Parser().Parse(bytes);
 }
 
