@@ -279,6 +279,8 @@ TEST_F(RegistryHiveTest, UnwritableFileCannotBeOpenedForFullAccess)
     Registry registry(h);
     EXPECT_FALSE(registry.OpenKey(kKey, false));
     EXPECT_FALSE(registry.OpenKey(kKey, true));
+    // Why, for the first run's failure message: the file and the system's reason.
+    EXPECT_EQ(registry.OpenFailure().rfind("'" + Path() + "' に書き込めません: ", 0), 0u) << registry.OpenFailure();
     EXPECT_EQ(ReadFile(Path()), before);
 }
 
@@ -613,6 +615,28 @@ TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
         EXPECT_TRUE(others.empty() || (c.error == EISDIR && others.size() == 1)) << c.name << ": " << Joined(others);
         ::chmod(dir.filePath("Ruvo").c_str(), 0755);
     }
+}
+#endif
+
+#ifndef _WIN32
+// A first run in a folder the user may not write: the key cannot be created,
+// and the store says which file and why.
+TEST_F(RegistryHiveTest, ReadOnlyFolderNamesTheFileAndTheCause)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.filePath("Ruvo").c_str(), 0555), 0);
+    const std::string failure = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) return std::string("setuid");
+        Registry registry(hive());
+        if (registry.OpenKey(kKey, true)) return std::string("opened");
+        return registry.OpenFailure();
+    });
+    ::chmod(dir.filePath("Ruvo").c_str(), 0755);
+    EXPECT_EQ(failure, "'" + Path() + "' に書き込めません: " + std::strerror(EACCES));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 #endif
 
