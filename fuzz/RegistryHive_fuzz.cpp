@@ -4,6 +4,7 @@
 // Reading bytes that are no store must fail with Damage, never crash or hang;
 // lines that do not read are skipped in order, each with its reason.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,7 +49,7 @@ hive::Hive ReadBack(const std::string& text)
         hive::ParsedText parsed = hive::Parse(text);
         for (const hive::Damage& damage : parsed.skipped)
             std::fprintf(stderr, "line %d: %s\n%s\n", damage.line, damage.reason.c_str(), text.c_str());
-        Require(parsed.skipped.empty(), "a line of the writer's own text does not read");
+        Require(parsed.skippedCount == 0, "a line of the writer's own text does not read");
         return std::move(parsed.hive);
     } catch (const hive::Damage& damage) {
         std::fprintf(stderr, "line %d: %s\n%s\n", damage.line, damage.reason.c_str(), text.c_str());
@@ -64,6 +65,9 @@ void ReadWriteRead(std::string_view bytes)
     hive::Hive first;
     try {
         hive::ParsedText parsed = hive::Parse(bytes);
+        Require(parsed.skippedCount >= parsed.skipped.size() &&
+                    parsed.skipped.size() == std::min(parsed.skippedCount, hive::ParsedText::kMaxSkippedNamed),
+                "the skipped lines miscounted");
         int previous = 1;
         for (const hive::Damage& damage : parsed.skipped) {
             Require(damage.line > previous && !damage.reason.empty(), "skipped lines out of order or without a reason");

@@ -383,15 +383,17 @@ std::string DamageMessage(const std::string& path, const hive::Damage& damage)
 }
 
 // The lines a reading skipped, the first few of them by number and why.
-std::string SkippedLinesMessage(const std::string& path, const std::vector<hive::Damage>& skipped)
+std::string SkippedLinesMessage(const std::string& path, const hive::ParsedText& parsed)
 {
     constexpr std::size_t kNamed = 10;
     std::string message;
-    for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
-        if (i == 0) message = DamageMessage(path, skipped[0]);
-        else message += "\n" + std::to_string(skipped[i].line) + " 行目が壊れています（" + skipped[i].reason + "）";
+    for (std::size_t i = 0; i < parsed.skipped.size() && i < kNamed; ++i) {
+        const hive::Damage& damage = parsed.skipped[i];
+        if (i == 0) message = DamageMessage(path, damage);
+        else message += "\n" + std::to_string(damage.line) + " 行目が壊れています（" + damage.reason + "）";
     }
-    if (skipped.size() > kNamed) message += "\nほかに壊れている行: " + std::to_string(skipped.size() - kNamed);
+    if (parsed.skippedCount > kNamed)
+        message += "\nほかに壊れている行: " + std::to_string(parsed.skippedCount - kNamed);
     return message;
 }
 
@@ -500,7 +502,7 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     unreadLines_.clear();
     const std::optional<std::vector<std::string>> relative = RelativePath(path);
     if (!relative) return 0;
-    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt, {}};
+    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt, false};
 
     const FileBytes file = ReadStore(path_);
     switch (file.outcome) {
@@ -522,20 +524,20 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     case ReadOutcome::Read:
         try {
             hive::ParsedText parsed = hive::Parse(file.bytes);
+            if (parsed.skippedCount > 0) unreadLines_ = SkippedLinesMessage(path_, parsed);
             opened.file = std::move(parsed.hive);
-            opened.skipped = std::move(parsed.skipped);
+            opened.skipped = parsed.skippedCount > 0;
         } catch (const hive::Damage& damage) {
             opened.damaged = damage;
         }
         break;
     }
     if (opened.damaged && !create) throw RegistryError(DamageMessage(path_, *opened.damaged));
-    if (!opened.skipped.empty()) unreadLines_ = SkippedLinesMessage(path_, opened.skipped);
 
     if (!opened.file.KeyExists(opened.path) && !create) {
         // The key's own line may be among those skipped: a first run must
         // not start over a store that holds it.
-        if (!opened.skipped.empty()) throw RegistryError(unreadLines_);
+        if (opened.skipped) throw RegistryError(unreadLines_);
         return 0;
     }
     const std::string target = FinalTarget(path_);
@@ -591,7 +593,7 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     if (open == open_.end()) return std::nullopt;
     OpenedKey& opened = open->second;
     const bool keyIsNew = !opened.file.FindKey(opened.path);
-    const bool keepCopy = opened.damaged || !opened.skipped.empty();
+    const bool keepCopy = opened.damaged || opened.skipped;
     if (opened.pending.Values().empty() && !keyIsNew && !keepCopy) return std::nullopt;
 
     // What could be read goes on; a file that could not be read at all starts anew.
@@ -611,7 +613,7 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     opened.file = std::move(next);
     opened.pending = hive::Key("");
     opened.damaged.reset();
-    opened.skipped.clear();
+    opened.skipped = false;
     return std::nullopt;
 }
 

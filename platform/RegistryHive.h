@@ -100,7 +100,7 @@ private:
         hive::Hive file;                // the file as read when the key opened (or last flushed)
         hive::Key pending;              // values set since then
         std::optional<hive::Damage> damaged;  // the file cannot be read at all and will be kept aside
-        std::vector<hive::Damage> skipped;    // lines that could not be read; the file will be kept aside
+        bool skipped = false;                 // lines could not be read; the file will be kept aside
     };
 
     std::string path_;

@@ -79,6 +79,10 @@ bool EndsInContinuation(std::string_view line)
     return !line.empty() && line.back() == '\\';
 }
 
+// Reads a text line by line. A line that does not read costs its value: the
+// functions below answer false once they have noted why (in failure_), and
+// the line is skipped. No exception per line, so that a file of nothing but
+// bad lines reads as fast as a good one.
 class Parser {
 public:
     ParsedText Parse(std::string_view text)
@@ -92,12 +96,23 @@ public:
             start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
             if (start == text.size()) break;  // the last line's end
         }
-        if (inValue_) skipped_.push_back(Damage{valueLine_, "データが途中で終わっています"});
-        return {std::move(hive_), std::move(skipped_)};
+        if (inValue_) Skip(Damage{valueLine_, "データが途中で終わっています"});
+        return {std::move(hive_), std::move(skipped_), skippedCount_};
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& reason) const { throw Damage{line_, reason}; }
+    bool Fail(const char* reason)
+    {
+        failure_ = reason;
+        return false;
+    }
+
+    // A file of nothing but bad lines is named by its first few.
+    void Skip(Damage damage)
+    {
+        if (skipped_.size() < ParsedText::kMaxSkippedNamed) skipped_.push_back(std::move(damage));
+        ++skippedCount_;
+    }
 
     void ParseRawLine(std::string_view line)
     {
@@ -108,111 +123,113 @@ private:
             skippingValue_ = EndsInContinuation(line);
             return;
         }
-        try {
-            ParseTextLine(line);
-        } catch (const Damage& damage) {
-            if (line_ == 1) throw;  // no header: no export at all
-            skipped_.push_back(damage);
-            skippingValue_ = inValue_ && EndsInContinuation(line);
-            inValue_ = false;
-        }
+        if (ParseTextLine(line)) return;
+        Damage damage{line_, failure_};
+        if (line_ == 1) throw damage;  // no header: no export at all
+        Skip(std::move(damage));
+        skippingValue_ = inValue_ && EndsInContinuation(line);
+        inValue_ = false;
     }
 
-    void ParseTextLine(std::string_view line)
+    bool ParseTextLine(std::string_view line)
     {
         // A byte-order mark starts every file an editor saves: one joined to
         // the end of another leaves it at the start of a line.
         if (line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) line.remove_prefix(kUtf8ByteOrderMark.size());
-        if (!IsTextLine(line)) Fail("テキストではありません");
+        if (!IsTextLine(line)) return Fail("テキストではありません");
         if (line_ == 1) {
-            if (Trim(line) != kHeader) Fail("先頭行が \"" + std::string(kHeader) + "\" ではありません");
-        } else if (inValue_) {
-            ContinueHex(line);
-        } else {
-            ParseLine(Trim(line));
+            if (Trim(line) != kHeader) {
+                failure_ = "先頭行が \"" + std::string(kHeader) + "\" ではありません";
+                return false;
+            }
+            return true;
         }
+        if (inValue_) return ContinueHex(line);
+        return ParseLine(Trim(line));
     }
 
-    void ParseLine(std::string_view line)
+    bool ParseLine(std::string_view line)
     {
-        if (line.empty() || line.front() == ';') return;
+        if (line.empty() || line.front() == ';') return true;
         if (line == kHeader) {
             // A second export joined to the first: its keys follow.
             key_ = nullptr;
             keyUnreadable_ = false;
-            return;
+            return true;
         }
         if (line.front() == '[') return ParseKey(line);
         if (line.front() == '"' || line.front() == '@') return ParseValue(line);
-        Fail("行の形式が不正です");
+        return Fail("行の形式が不正です");
     }
 
-    void ParseKey(std::string_view line)
+    bool ParseKey(std::string_view line)
     {
         // Until the line has read, its values belong to no key.
         key_ = nullptr;
         keyUnreadable_ = true;
-        if (line.back() != ']') Fail("キーの行が ']' で閉じていません");
+        if (line.back() != ']') return Fail("キーの行が ']' で閉じていません");
         const std::string_view path = line.substr(1, line.size() - 2);
-        if (path.empty() || path.front() == '-') Fail("キーの名前が不正です");
+        if (path.empty() || path.front() == '-') return Fail("キーの名前が不正です");
         const std::vector<std::string> parts = SplitPath(path);
         for (const std::string& part : parts)
-            if (part.empty()) Fail("キーの名前が不正です");
+            if (part.empty()) return Fail("キーの名前が不正です");
         key_ = &hive_.KeyFor(parts);
         keyUnreadable_ = false;
+        return true;
     }
 
-    // A quoted text starting at line[pos]; pos moves past the closing quote.
-    std::string Quoted(std::string_view line, std::size_t& pos) const
+    // A quoted text starting at line[pos] into `text`; pos moves past the
+    // closing quote.
+    bool Quoted(std::string_view line, std::size_t& pos, std::string& text)
     {
-        std::string text;
         for (++pos; pos < line.size(); ++pos) {
             const char c = line[pos];
             if (c == '"') {
                 ++pos;
-                return text;
+                return true;
             }
             if (c == '\\') {
                 if (++pos == line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                    Fail("文字列のエスケープが不正です");
+                    return Fail("文字列のエスケープが不正です");
             }
             text += line[pos];
         }
-        Fail("文字列が閉じていません");
+        return Fail("文字列が閉じていません");
     }
 
-    void ParseValue(std::string_view line)
+    bool ParseValue(std::string_view line)
     {
         if (!key_ && keyUnreadable_) {
             // The key line that was skipped has been named; its values go with it.
             skippingValue_ = EndsInContinuation(line);
-            return;
+            return true;
         }
         inValue_ = true;
         valueLine_ = line_;
-        if (!key_) Fail("キーの前に値があります");
+        if (!key_) return Fail("キーの前に値があります");
         std::size_t pos = 0;
         value_ = Value{};
         hexText_ = false;
         if (line.front() == '@') ++pos;
-        else value_.name = Quoted(line, pos);
+        else if (!Quoted(line, pos, value_.name)) return false;
         const std::string_view rest = Trim(line.substr(pos));
-        if (rest.empty() || rest.front() != '=') Fail("値の名前の後に '=' がありません");
+        if (rest.empty() || rest.front() != '=') return Fail("値の名前の後に '=' がありません");
         const std::string_view data = Trim(rest.substr(1));
 
         if (!data.empty() && data.front() == '"') {
             std::size_t end = 0;
-            const std::string text = Quoted(data, end);
-            if (!Trim(data.substr(end)).empty()) Fail("文字列の後に余分な文字があります");
+            std::string text;
+            if (!Quoted(data, end, text)) return false;
+            if (!Trim(data.substr(end)).empty()) return Fail("文字列の後に余分な文字があります");
             value_.value = {RegistryType::String, std::vector<uint8_t>(text.begin(), text.end())};
             return Finish();
         }
         if (StartsWithNoCase(data, "dword:")) {
             const std::string_view digits = data.substr(6);
             uint32_t number = 0;
-            if (digits.size() != 8) Fail("dword のデータは16進数8桁です");
+            if (digits.size() != 8) return Fail("dword のデータは16進数8桁です");
             for (const char c : digits) {
-                if (HexDigit(c) < 0) Fail("dword のデータは16進数8桁です");
+                if (HexDigit(c) < 0) return Fail("dword のデータは16進数8桁です");
                 number = number << 4 | uint32_t(HexDigit(c));
             }
             value_.value = {RegistryType::DWord,
@@ -225,23 +242,23 @@ private:
         }
         if (StartsWithNoCase(data, "hex(")) {
             const std::size_t close = data.find("):");
-            if (close == std::string_view::npos) Fail("値の型が不正です");
+            if (close == std::string_view::npos) return Fail("値の型が不正です");
             const std::string_view digits = data.substr(4, close - 4);
-            if (digits.empty() || digits.size() > 8) Fail("値の型が不正です");
+            if (digits.empty() || digits.size() > 8) return Fail("値の型が不正です");
             uint32_t type = 0;
             for (const char c : digits) {
-                if (HexDigit(c) < 0) Fail("値の型が不正です");
+                if (HexDigit(c) < 0) return Fail("値の型が不正です");
                 type = type << 4 | uint32_t(HexDigit(c));
             }
             value_.value.type = static_cast<RegistryType>(type);
             hexText_ = true;
             return ContinueHex(data.substr(close + 2));
         }
-        Fail("値のデータの形式が不正です");
+        return Fail("値のデータの形式が不正です");
     }
 
     // Bytes "xx,xx,..." of a hex list; a final '\' continues it on the next line.
-    void ContinueHex(std::string_view list)
+    bool ContinueHex(std::string_view list)
     {
         list = Trim(list);
         const bool continuing = !list.empty() && list.back() == '\\';
@@ -254,30 +271,33 @@ private:
             const std::size_t comma = list.find(',');
             const std::string_view token = Trim(list.substr(0, comma));
             if (token.size() != 2 || HexDigit(token[0]) < 0 || HexDigit(token[1]) < 0)
-                Fail("16進数のデータが不正です");
+                return Fail("16進数のデータが不正です");
             bytes.push_back(uint8_t(HexDigit(token[0]) << 4 | HexDigit(token[1])));
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
-            if (list.empty()) Fail("16進数のデータが不正です");
+            if (list.empty()) return Fail("16進数のデータが不正です");
         }
-        if (!continuing) Finish();
+        return continuing || Finish();
     }
 
-    void Finish()
+    bool Finish()
     {
         // hex(1): is a text written out as UTF-16LE; keep it as UTF-8 like "..." texts.
         if (value_.value.type == RegistryType::String && hexText_) {
             std::vector<uint8_t>& data = value_.value.data;
-            if (data.size() % 2 != 0) Fail("文字列のデータが UTF-16 ではありません");
+            if (data.size() % 2 != 0) return Fail("文字列のデータが UTF-16 ではありません");
             const std::string text = Utf16LeToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
             data.assign(text.begin(), text.end());
         }
         key_->Put(std::move(value_));
         inValue_ = false;
+        return true;
     }
 
     Hive hive_;
     std::vector<Damage> skipped_;
+    std::size_t skippedCount_ = 0;
+    std::string failure_;         // why the line being read does not read
     Key* key_ = nullptr;          // the key the values belong to
     bool keyUnreadable_ = false;  // the latest key line was skipped
     Value value_;

@@ -80,10 +80,13 @@ struct Damage {
 };
 
 // What a text holds: every key and value that reads, and the lines that did
-// not, each skipped with the one value (or the one key) it held.
+// not, each skipped with the one value (or the one key) it held: the first
+// kMaxSkippedNamed of them by line, and how many there were in all.
 struct ParsedText {
+    static constexpr std::size_t kMaxSkippedNamed = 100;
     Hive hive;
     std::vector<Damage> skipped;
+    std::size_t skippedCount = 0;
 };
 
 // Reads a file's bytes: UTF-8 with or without a byte-order mark, or UTF-16LE

@@ -429,6 +429,22 @@ TEST_F(RegistryHiveTest, LineThatCannotBeReadCostsOnlyItsValue)
     }
 }
 
+// A file of many bad lines is named by its first ten and how many more.
+TEST_F(RegistryHiveTest, ManyBadLinesAreNamedByTheFirstTenAndACount)
+{
+    std::string lines = "\"PosX\"=dword:00000001\n";
+    for (int i = 0; i < 250; ++i) lines += "x\n";
+    WriteKey(lines);
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("PosX"), 1);
+    const std::string unread = registry.UnreadLines();
+    EXPECT_EQ(unread.rfind("レジストリファイル '" + Path() + "' の 5 行目が壊れています（行の形式が不正です）\n6 行目が壊れています", 0), 0u)
+        << unread;
+    EXPECT_NE(unread.find("\n14 行目が壊れています（行の形式が不正です）\nほかに壊れている行: 240"), std::string::npos) << unread;
+    EXPECT_EQ(unread.find("15 行目"), std::string::npos) << unread;
+}
+
 // A store whose key line cannot be read is not a store without the key:
 // opening it throws rather than answering "missing", which would start a
 // first run over it.
