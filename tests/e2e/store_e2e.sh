@@ -6,7 +6,8 @@
 # one line that cannot be read: one box, every other value, and a close that
 # replaces that value only and keeps the store as it was beside it. Then a
 # first run ended by SIGTERM while its notice is open: the next start
-# registers again.
+# registers again. Last a store that cannot be registered (a file where its
+# folder goes): the failure box, then the program ends with status 1.
 set -uo pipefail
 BIN=${1:?usage: store_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -123,6 +124,20 @@ check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
 sleep 0.5
 check "with no box after it" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 check "at the first-run place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
+
+# --- a store that cannot be registered: the failure, why, and the end ---
+rm -rf "$(dirname "$STORE")"
+echo "a file where the store's folder goes" >"$(dirname "$STORE")"
+"$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the registration failure is shown" wait_until 10 has_dialog "$CLOCK_PID"
+check "without a clock window" not has_clock_window "$CLOCK_PID"
+dismiss_dialog "$CLOCK_PID"
+check "closing it ends the program" wait_until 10 ended "$CLOCK_PID"
+wait "$CLOCK_PID"
+check "with status 1" [ $? -eq 1 ]
+CLOCK_PID=
+check "nothing was written in the file's place" grep -qx "a file where the store's folder goes" "$(dirname "$STORE")"
 
 echo "$E2E_FAILURES failed checks"
 [ "$E2E_FAILURES" -eq 0 ]
