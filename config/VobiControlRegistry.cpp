@@ -164,7 +164,8 @@ void TVobiRegistry::ReadConfig()
         const std::string unreadLines = opened ? registry_.UnreadLines() : std::string();
         // A key without any of the clock's values is a first run that ended
         // before it stored them (the program was closed with the notice
-        // open), not a damaged store: it is registered again.
+        // open), not a damaged store: it is registered again. One whose
+        // values may be among the lines left out is not.
         if (opened && (created || HoldsAnyClockValue() || !unreadLines.empty())) {
             try {
                 LoadValues();
