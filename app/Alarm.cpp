@@ -3,6 +3,7 @@
 #include "Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
+#include "platform/Translation.h"
 #include "platform/WaveDevice.h"
 
 void TVobiForm::Alarm()
@@ -12,20 +13,30 @@ void TVobiForm::Alarm()
     if (!due) return;
     // Marked first: whatever follows, this minute has had its alarm.
     lastAlarm_ = *due;
-    const std::optional<std::string> waveError = StartAlarmWave();
-    // The boxes open once this tick has returned, so the clock keeps ticking
-    // while they are open; a wave that failed is reported before the message.
+    // The box opens once this tick has returned, so the clock keeps ticking
+    // while it is open. When the sound cannot be heard, the box that says why
+    // holds the message too.
     const std::string message = Config.AlarmMes;
-    if (waveError) {
-        platform::ShowMessageLater(platform::MessageKind::Error, *waveError, [message] {
-            if (!message.empty()) platform::ShowMessage(platform::MessageKind::Custom, message);
-        });
-    } else if (!message.empty()) {
-        platform::ShowMessageLater(platform::MessageKind::Custom, message);
-    }
+    if (StartAlarmWave(message) && !message.empty()) platform::ShowMessageLater(platform::MessageKind::Custom, message);
 }
 
-std::optional<std::string> TVobiForm::StartAlarmWave()
+namespace {
+
+// The alarm's box when its sound cannot be heard: the message, then why, in
+// the wave device's words (text, code, file). An alarm is never silent
+// without a word, so the box opens also when there is no message.
+void ReportSilentAlarm(const std::string& message)
+{
+    const platform::WaveDevice& device = platform::TheWaveDevice();
+    std::string text = message.empty() ? std::string() : message + "\r\n\r\n";
+    text += platform::Tr("Alarm", "アラームの音を鳴らせません。");
+    text += "\r\n" + device.ErrorReport(device.FileName());
+    platform::ShowMessageLater(platform::MessageKind::Custom, text);
+}
+
+}  // namespace
+
+bool TVobiForm::StartAlarmWave(const std::string& message)
 {
     platform::WaveDevice& device = platform::TheWaveDevice();
     // The alarm's wave is the stored one. It is opened here when no dialog has
@@ -35,9 +46,13 @@ std::optional<std::string> TVobiForm::StartAlarmWave()
         try {
             device.Open(Config.WaveName);
         } catch (const platform::DeviceError&) {
-            return device.ErrorReport(Config.WaveName);
+            ReportSilentAlarm(message);
+            return false;
         }
     }
-    if (device.IsOpen()) device.Play();  // returns at once; the wave plays on by itself
-    return std::nullopt;
+    if (!device.IsOpen()) return true;
+    // Returns at once; the wave plays on by itself. A failure, now or while
+    // it plays, reaches the same box.
+    device.Play([message] { ReportSilentAlarm(message); });
+    return device.ErrorCode() == platform::wave_error::None;
 }

@@ -63,7 +63,7 @@ std::optional<AlarmMark> AlarmDue(const platform::LocalTimeRecord& now, int32_t 
         if (mark == lastFired) return std::nullopt;
         return mark;
     }
-    if (!previous) return std::nullopt;
+    if (!previous || previous->zone != now.zone) return std::nullopt;
     // The latest alarm minute that has begun by `now`: today's, or yesterday's
     // when today's is still to come.
     const int64_t nowSeconds = WallSeconds(now);

@@ -38,8 +38,13 @@ std::optional<int32_t> AlarmSecondOfDay(int32_t hour, int32_t minute);
 //   hour. This is the minute that does not exist when the clocks spring
 //   forward, or a clock set forward, or a suspended machine waking up; a
 //   machine that slept for hours does not ring for the morning it missed.
+//   A jump made by a change of the time zone (the two redraws read in
+//   different zones) is no such step: the alarm keeps to the clock of the
+//   new zone and rings when that clock reaches its minute, on this day or,
+//   when the jump went past it, on the next.
 // The minutes repeated when the clocks fall back carry the same date and
-// minute, so the alarm rings once on that day too.
+// minute, so the alarm rings once on that day too; so do the minutes a zone
+// change sets the clock back over.
 std::optional<AlarmMark> AlarmDue(const platform::LocalTimeRecord& now, int32_t hour, int32_t minute,
                                   const AlarmMark& lastFired,
                                   const std::optional<platform::LocalTimeRecord>& previous = std::nullopt);

@@ -6,13 +6,17 @@
 
 #include <cstdio>
 
+#include "platform/Translation.h"
+
 #ifndef TOCKABELLE_VERSION
 #define TOCKABELLE_VERSION "0"
 #endif
 
 namespace {
 
-constexpr auto kDescription = "楕円の窓に丸い顔の時計を表示するデスクトップ時計です。";
+// Answered before the application object exists: the texts come through the
+// core's translation, which the program's language reaches at once.
+QString Text(const std::string& translated) { return QString::fromStdString(translated); }
 
 // Options the application object takes for itself (QGuiApplication,
 // QApplication and the xcb platform). They are accepted here so that they reach
@@ -30,7 +34,7 @@ QString ProgramName(const QStringList& arguments)
     return name.isEmpty() ? QStringLiteral("tockabelle") : name;
 }
 
-QString UsageLine(const QString& program) { return QStringLiteral("使い方: %1 [オプション]").arg(program); }
+QString UsageLine(const QString& program) { return Text(platform::Tr("CommandLine", "使い方: %1 [オプション]")).arg(program); }
 
 // The option as the user wrote it (-x, --xyz, -xyz=1), for the error message.
 QString AsTyped(const QString& name, const QStringList& arguments)
@@ -57,9 +61,9 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     // Qt's own options are written with one dash (-platform, -display).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("この説明を表示して終了します。"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("版を表示して終了します。"));
+    parser.setApplicationDescription(Text(platform::Tr("CommandLine", "楕円の窓に丸い顔の時計を表示するデスクトップ時計です。")));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, Text(platform::Tr("CommandLine", "この説明を表示して終了します。")));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, Text(platform::Tr("CommandLine", "版を表示して終了します。")));
     parser.addOption(help);
     parser.addOption(version);
     for (const char* name : kQtOptionsWithValue) parser.addOption(QtOption(name, true));
@@ -71,7 +75,7 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments)
     };
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) return usageError(QStringLiteral("不明なオプション: %1").arg(AsTyped(unknown.first(), arguments)));
+        if (!unknown.isEmpty()) return usageError(Text(platform::Tr("CommandLine", "不明なオプション: %1")).arg(AsTyped(unknown.first(), arguments)));
         return usageError(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -79,14 +83,14 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments)
         QString text = parser.helpText();
         const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, firstLineEnd, UsageLine(program));
-        text.replace(QStringLiteral("\nOptions:\n"), QStringLiteral("\nオプション:\n"));
+        text.replace(QStringLiteral("\nOptions:\n"), QLatin1Char('\n') + Text(platform::Tr("CommandLine", "オプション:")) + QLatin1Char('\n'));
         return {CommandLineAnswer::Action::PrintHelp, text, 0};
     }
     if (parser.isSet(version)) {
         return {CommandLineAnswer::Action::PrintVersion, QStringLiteral("Tockabelle %1\n").arg(QStringLiteral(TOCKABELLE_VERSION)), 0};
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return usageError(QStringLiteral("引数は受け付けません: %1").arg(parser.positionalArguments().first()));
+        return usageError(Text(platform::Tr("CommandLine", "引数は受け付けません: %1")).arg(parser.positionalArguments().first()));
     }
     return {};
 }

@@ -1,15 +1,21 @@
 #include "DesktopSetup.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
+#include <cstdio>
+
 #include "platform/FittedMessageBox.h"
 #include "platform/MessageDialogs.h"
+#include "platform/Translation.h"
 
 #ifndef TOCKABELLE_DESKTOP_ID
 #define TOCKABELLE_DESKTOP_ID "tockabelle"
@@ -42,12 +48,90 @@ protected:
     }
 };
 
+// The English texts, compiled from translations/tockabelle_en.ts into the
+// program's resources.
+constexpr auto kEnglishTexts = ":/i18n/tockabelle_en.qm";
+
+ProgramLanguage spokenLanguage = ProgramLanguage::Japanese;
+
+// The program's one translation: the core reads it directly (also before the
+// application object exists, for the command line), Qt's tr() through the
+// application object.
+QTranslator& ProgramTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+
+void InstallIntoApplication()
+{
+    if (QCoreApplication::instance() && spokenLanguage == ProgramLanguage::English)
+        QCoreApplication::installTranslator(&ProgramTranslator());
+}
+
+// The texts, and the names the user writes in a message or a file name, are
+// mostly Japanese: without a font for them every one of them is a row of
+// boxes. Fontconfig tells Qt which fonts cover Japanese.
+void WarnWithoutJapaneseFont()
+{
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
+    const std::string warning = platform::Tr("DesktopSetup", "Tockabelle: 日本語を表示できるフォントがありません。fonts-ipafont-gothic（または fonts-noto-cjk、fonts-vlgothic）をインストールして下さい。");
+    std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+// Looks for a Japanese font once, as the first window with text comes up (the
+// menu, a dialog, a message box). The clock's own window draws no text, and
+// Qt's font list, which the check reads, costs the clock a megabyte that it
+// need not carry before any text is shown.
+class FirstTextWindowWatch : public QObject {
+public:
+    FirstTextWindowWatch() : QObject(QCoreApplication::instance()) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && (qobject_cast<QMenu*>(watched) || qobject_cast<QDialog*>(watched))) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+            WarnWithoutJapaneseFont();
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+ProgramLanguage LanguageFor(const QStringList& uiLanguages)
+{
+    if (uiLanguages.isEmpty()) return ProgramLanguage::English;
+    return QLocale(uiLanguages.first()).language() == QLocale::Japanese ? ProgramLanguage::Japanese : ProgramLanguage::English;
+}
+
+ProgramLanguage UserLanguage() { return LanguageFor(QLocale::system().uiLanguages()); }
+
+void SpeakLanguage(ProgramLanguage language)
+{
+    QTranslator& translator = ProgramTranslator();
+    if (QCoreApplication::instance()) QCoreApplication::removeTranslator(&translator);
+    platform::SetTranslator({});
+    spokenLanguage = language;
+    if (language == ProgramLanguage::Japanese || !translator.load(QString::fromLatin1(kEnglishTexts))) {
+        // Japanese: the source texts themselves.
+        spokenLanguage = ProgramLanguage::Japanese;
+        return;
+    }
+    platform::SetTranslator([](const char* context, const char* source) {
+        return ProgramTranslator().translate(context, source).toStdString();
+    });
+    InstallIntoApplication();
+}
+
+ProgramLanguage SpokenLanguage() { return spokenLanguage; }
 
 bool LoadQtTranslations()
 {
-    // The program speaks Japanese whatever the user's locale, so its standard
-    // dialogs must too.
+    // Qt's own language is English.
+    if (spokenLanguage != ProgramLanguage::Japanese) return true;
     auto* translator = new QTranslator(QCoreApplication::instance());
     const bool loaded = translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath));
@@ -73,6 +157,8 @@ void PresentAsDesktopProgram()
     // The menu entry's name (without .desktop), so the window system ties
     // the windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(TOCKABELLE_DESKTOP_ID));
+    InstallIntoApplication();
+    new FirstTextWindowWatch;
     // A box may come before the clock is on screen: its buttons are named
     // as it is built, and its window takes the icon as it is made.
     platform::SetSystemMessagePresenter([](platform::MessageKind kind, const std::string& text) {

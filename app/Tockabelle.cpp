@@ -2,26 +2,88 @@
 // the main window, and the message loop.
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSessionManager>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/DesktopSetup.h"
+#include "app/DisplayChoice.h"
+#include "app/Session.h"
 #include "app/Vobi.h"
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
 #include "platform/QtPlatform.h"
+#include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
 
-// A Wayland client cannot place its own window, and the clock must stand where
-// it was left: on a Wayland session run on XWayland when it is there.
-void PreferX11OnWayland()
+bool WaylandPluginInstalled()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    const bool wayland = qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    for (const char* variable : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"})
+        folders += qEnvironmentVariable(variable).split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString& folder : folders) {
+        for (const QString& platforms : {folder + QStringLiteral("/platforms"), folder}) {
+            if (!QDir(platforms).entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty()) return true;
+        }
+    }
+    return false;
+}
+
+// Chooses the window system before Qt does; nullopt when there is none. Qt's
+// own options -platform and -display count as the variables they stand for.
+std::optional<DisplayChoice> ChooseWindowSystem(int argc, char** argv)
+{
+    DisplayEnvironment environment{qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                   qEnvironmentVariable("DISPLAY").toStdString(),
+                                   qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), WaylandPluginInstalled()};
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (option == "-platform") environment.qtPlatform = argv[i + 1];
+        if (option == "-display") environment.x11Display = argv[i + 1];
+    }
+    const DisplayChoice choice = ChooseDisplay(environment);
+    if (choice == DisplayChoice::NoDisplay || choice == DisplayChoice::NoWaylandPlugin) {
+        std::fprintf(stderr, "%s\n", NoDisplayLine(choice).c_str());
+        return std::nullopt;
+    }
+    if (choice != DisplayChoice::AsConfigured)
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(QtPlatformFor(choice, environment)));
+    return choice;
+}
+
+// While Qt connects to the window system, its messages wait: where it cannot
+// connect at all, Qt aborts with a page about reinstalling the application;
+// the clock says instead in one line what it needs, and ends with status 1.
+std::vector<std::pair<QtMsgType, QString>> connectMessages;
+QtMessageHandler qtHandler = nullptr;
+
+void HoldConnectMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", NoDisplayLine(DisplayChoice::NoDisplay).c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    connectMessages.emplace_back(type, qFormatLogMessage(type, context, message));
+}
+
+void HoldMessagesWhileConnecting() { qtHandler = qInstallMessageHandler(HoldConnectMessage); }
+
+void PassOnConnectMessages()
+{
+    qInstallMessageHandler(qtHandler);
+    for (const auto& [type, text] : connectMessages) std::fprintf(stderr, "%s\n", qPrintable(text));
+    connectMessages.clear();
 }
 
 }  // namespace
@@ -29,10 +91,14 @@ void PreferX11OnWayland()
 int main(int argc, char** argv)
 {
     platform::CatchTerminationSignals();
+    SpeakLanguage(UserLanguage());  // Japanese under a Japanese locale, English under any other
     // --help, --version and a bad option end here, before the store is touched.
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
-    PreferX11OnWayland();
+    // Nowhere to show the clock: one line, and nothing touched (no store, no lock).
+    if (!ChooseWindowSystem(argc, argv)) return 1;
+    HoldMessagesWhileConnecting();
     QApplication application(argc, argv);
+    PassOnConnectMessages();
     platform::InstallQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));
     platform::SetApplicationTitle("Tockabelle");
@@ -46,7 +112,11 @@ int main(int argc, char** argv)
     });
     if (!instance) return 0;
 
+    // Started while no monitor is on (a laptop's lid shut, a dock not yet up):
+    // the clock waits for one before it places anything.
+    platform::WaitForAScreen();
     TVobiForm clock;
+    platform::SetMainWindowSource([&clock] { return std::optional(clock.ShownBounds()); });
     try {
         clock.FormCreate();
     } catch (const platform::ProgramExit& exit) {
@@ -54,10 +124,11 @@ int main(int argc, char** argv)
     }
     if (platform::TerminationRequested()) return 0;
 
-    // Ended from outside (log-out, SIGTERM, SIGHUP, SIGINT): close as the menu's
-    // exit does, so the settings and the window's place are saved.
+    // Ended from outside (the session's end, SIGTERM, SIGHUP, SIGINT): close as
+    // the menu's exit does, so the settings and the window's place are saved.
     platform::InstallTerminationHandler([] { VobiForm->EndFromOutside(); });
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { VobiForm->close(); });
+    // A log-out asks first and may still be cancelled: save, and run on.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { CommitSessionData(); });
 
     clock.show();
     FinishDesktopSetupOnceShown(clock);

@@ -4,23 +4,28 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "app/WindowPlacement.h"
 #include "picture/VobiGraph.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Errors.h"
+#include "platform/MessageDialogs.h"
 #include "platform/Screen.h"
 #include "platform/SystemMoveResize.h"
+#include "platform/Translation.h"
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 
@@ -140,6 +145,18 @@ void WakeNextMinute(TVobiForm* form, unsigned schedule, int interval)
     });
 }
 
+// Deletes a Qt object once the event now being handled is done, as a
+// window's deferred release does.
+struct ReleaseLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// What assistive technology reads out for the clock: the time it shows.
+void DescribeTime(QWidget& clock, const platform::LocalTimeRecord& time)
+{
+    clock.setAccessibleDescription(QLocale().toString(QTime(time.hour, time.minute), QLocale::ShortFormat));
+}
+
 // Where the window stands when the store could not tell.
 constexpr int DesignLeft = 324;
 constexpr int DesignTop = 172;
@@ -152,10 +169,11 @@ TVobiForm::TVobiForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       ClockTimer(new QTimer(this)),
       PopupMenu1(new QMenu(this)),
-      GoTo1(new QAction(QStringLiteral("移動"), this)),
-      Size1(new QAction(QStringLiteral("サイズ変更"), this)),
-      Exit1(new QAction(QStringLiteral("終了"), this)),
-      Config1(new QAction(QStringLiteral("設定"), this))
+      GoTo1(new QAction(tr("移動"), this)),
+      Size1(new QAction(tr("サイズ変更"), this)),
+      Exit1(new QAction(tr("終了"), this)),
+      Config1(new QAction(tr("設定"), this)),
+      place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight})
 {
     VobiForm = this;
     setObjectName(QStringLiteral("VobiForm"));
@@ -192,6 +210,12 @@ TVobiForm::TVobiForm(QWidget* parent)
     }
     // The shortcuts act while the clock has the focus, menu open or not.
     addActions({GoTo1, Size1, Config1});
+    // The keyboard opens the menu too, at the clock's centre.
+    auto* openMenu = new QAction(this);
+    openMenu->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(openMenu, &QAction::triggered, this, [this] { PopupMenu1->popup(mapToGlobal(rect().center())); });
+    addAction(openMenu);
+    setAccessibleName(QString::fromStdString(platform::ApplicationTitle()));
 
     auto bind = [this](QAction* item, void (TVobiForm::*handler)()) {
         connect(item, &QAction::triggered, this, [this, handler] { platform::Guarded([this, handler] { (this->*handler)(); }); });
@@ -201,16 +225,32 @@ TVobiForm::TVobiForm(QWidget* parent)
     bind(Config1, &TVobiForm::Config1Click);
     bind(Exit1, &TVobiForm::Exit1Click);
 
-    // A screen removed or made smaller must not take the clock with it.
+    // A screen removed or made smaller must not take the clock with it, and
+    // one that comes back brings the clock back to its place.
     screensWatch_ = platform::WatchScreens([this] {
         if (created_) platform::Guarded([this] { KeepOnScreen(); });
     });
 }
 
-TVobiForm::~TVobiForm() { platform::StopWatchingScreens(screensWatch_); }
+TVobiForm::~TVobiForm()
+{
+    platform::StopWatchingScreens(screensWatch_);
+    // The store and the pictures that FormCreate made for the run go with the
+    // window, and no program-wide name is left pointing at them or at it.
+    if (madeRunObjects_) {
+        delete HandBuffer;
+        HandBuffer = nullptr;
+        delete FaceBuffer;
+        FaceBuffer = nullptr;
+        delete VobiRegistry;
+        VobiRegistry = nullptr;
+    }
+    if (VobiForm == this) VobiForm = nullptr;
+}
 
 void TVobiForm::FormCreate()
 {
+    madeRunObjects_ = true;
     VobiRegistry = new TVobiRegistry(*this);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
@@ -236,10 +276,11 @@ void TVobiForm::FormCreate()
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
         drawnMinute_ = NowTime.minute;
+        DescribeTime(*this, NowTime);
         qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
         timerEnabled_ = true;
         ApplyTimerState();
-        if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError("ﾀｲﾏｰを取得できません");
+        if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError(platform::Tr("TVobiForm", "ﾀｲﾏｰを取得できません"));
     });
     created_ = true;
 }
@@ -262,6 +303,7 @@ void TVobiForm::PaintVobi()
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     const platform::ChangedArea changed = HandBuffer->FinishRedraw();
     ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
+    if (newMinute) DescribeTime(*this, NowTime);
     handsDrawn_ = true;
     drawnHour_ = NowTime.hour;
     drawnMinute_ = NowTime.minute;
@@ -291,12 +333,14 @@ void TVobiForm::Size1Click()
 
 void TVobiForm::Config1Click()
 {
-    ControlForm = new TControlForm();
-    ControlForm->exec();
+    // Released once the command has been handled, however it ends: a step
+    // after the modal run that fails (a negative interval) leaves no dialog behind.
+    const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm());
+    ControlForm = dialog.get();
+    dialog->exec();
     SetTimerInterval(Config.Interval);
     DrawFaceForWindow();
     RefreshHands();
-    ControlForm->deleteLater();
 }
 
 void TVobiForm::Exit1Click() { close(); }
@@ -327,7 +371,7 @@ void TVobiForm::FormClose()
 
 void TVobiForm::SetTimerInterval(int32_t milliseconds)
 {
-    if (milliseconds < 0) throw platform::RangeError("範囲チェックエラー");
+    if (milliseconds < 0) throw platform::RangeError(platform::Tr("TVobiForm", "範囲チェックエラー"));
     timerInterval_ = milliseconds;
     ApplyTimerState();
 }
@@ -420,23 +464,49 @@ void TVobiForm::FinishResize()
 
 void TVobiForm::KeepOnScreen()
 {
-    const QRect now = geometry();
-    const platform::DesktopRect placed =
-        PlaceOnScreens({now.x(), now.y(), now.width(), now.height()}, platform::AllScreens());
+    const platform::DesktopRect placed = place_.Fit(platform::AllScreens());
     const QRect corrected(placed.x, placed.y, placed.width, placed.height);
-    if (corrected != now) setGeometry(corrected);
+    if (corrected != geometry()) setGeometry(corrected);
+}
+
+platform::DesktopRect TVobiForm::ShownBounds() const
+{
+    QRect shown = geometry();
+    if (!platform::WindowPlacesKnown() && screen()) shown = screen()->geometry();
+    return {shown.x(), shown.y(), shown.width(), shown.height()};
 }
 
 // --- the window's outer bounds, for the registry store ---
 
-int32_t TVobiForm::Left() const { return geometry().x(); }
-int32_t TVobiForm::Top() const { return geometry().y(); }
-int32_t TVobiForm::Width() const { return geometry().width(); }
-int32_t TVobiForm::Height() const { return geometry().height(); }
-void TVobiForm::SetLeft(int32_t value) { move(value, geometry().y()); }
-void TVobiForm::SetTop(int32_t value) { move(geometry().x(), value); }
-void TVobiForm::SetWidth(int32_t value) { resize(value, geometry().height()); }
-void TVobiForm::SetHeight(int32_t value) { resize(geometry().width(), value); }
+int32_t TVobiForm::Left() const { return place_.Chosen().x; }
+int32_t TVobiForm::Top() const { return place_.Chosen().y; }
+int32_t TVobiForm::Width() const { return place_.Chosen().width; }
+int32_t TVobiForm::Height() const { return place_.Chosen().height; }
+
+void TVobiForm::SetLeft(int32_t value)
+{
+    place_.SetLeft(value);
+    move(value, geometry().y());
+}
+
+void TVobiForm::SetTop(int32_t value)
+{
+    place_.SetTop(value);
+    move(geometry().x(), value);
+}
+
+// The window is never smaller than its minimum size, and neither is its place.
+void TVobiForm::SetWidth(int32_t value)
+{
+    place_.SetWidth(std::max<int32_t>(value, MinimumSide));
+    resize(value, geometry().height());
+}
+
+void TVobiForm::SetHeight(int32_t value)
+{
+    place_.SetHeight(std::max<int32_t>(value, MinimumSide));
+    resize(geometry().width(), value);
+}
 
 // --- events ---
 
@@ -472,8 +542,11 @@ void TVobiForm::paintEvent(QPaintEvent* event)
 
 void TVobiForm::resizeEvent(QResizeEvent*)
 {
+    place_.Reported({x(), y(), width(), height()});
     platform::Guarded([this] { RebuildIfStale(); });
 }
+
+void TVobiForm::moveEvent(QMoveEvent*) { place_.Reported({x(), y(), width(), height()}); }
 
 void TVobiForm::closeEvent(QCloseEvent* event)
 {
@@ -496,6 +569,9 @@ void TVobiForm::mousePressEvent(QMouseEvent* event)
 void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
 {
     drag_ = SizeMode ? Drag::Resize : Drag::Move;
+    // Where the user drags the window to is the clock's place from now on.
+    if (SizeMode) place_.UserResizes();
+    else place_.UserMoves();
     dragStartGlobal_ = globalPosition;
     dragStartPosition_ = pos();
     dragStartSize_ = size();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AlarmRule.h"
+#include "app/WindowPlacement.h"
 #include "config/VobiControlRegistry.h"
 #include "platform/ChangedArea.h"
 #include "platform/LocalTime.h"
@@ -60,7 +61,13 @@ public:
     // Asked by a second start of the clock.
     void ComeToFront();
 
-    // The window's outer bounds, as the registry store reads and sets them.
+    // Where the window stands now, on the desktop; where the window system
+    // keeps that to itself (native Wayland), the screen that shows it.
+    platform::DesktopRect ShownBounds() const;
+
+    // The window's outer bounds as the registry store reads and sets them:
+    // the place and size the user chose, which the window shows wherever the
+    // screens allow it.
     int32_t Left() const override;
     int32_t Top() const override;
     int32_t Width() const override;
@@ -73,6 +80,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,9 +98,9 @@ private:
     void RefreshHands();
     void ApplyTimerState();
     void KeepOnScreen();
-    // Opens the stored wave if it is not the one open, and starts it; the
-    // error report when it cannot be opened.
-    std::optional<std::string> StartAlarmWave();
+    // Opens the stored wave if it is not the one open, and starts it. False
+    // when it cannot be heard: the alarm's box then says why, after `message`.
+    bool StartAlarmWave(const std::string& message);
 
     bool timerEnabled_ = false;
     int32_t timerInterval_ = 1000;
@@ -104,7 +112,9 @@ private:
     uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
     uint16_t drawnMinute_ = 0;
     bool closed_ = false;
+    bool madeRunObjects_ = false;  // FormCreate made the store and the pictures
     int screensWatch_ = 0;
+    ChosenPlace place_;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
 

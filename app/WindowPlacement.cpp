@@ -61,8 +61,12 @@ bool ReachableIn(const DesktopRect& window, const DesktopRect& area)
     return dx * dx + dy * dy <= 1.0;
 }
 
-DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenArea>& screens)
+DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenArea>& allScreens)
 {
+    // The stand-in a window system reports while no monitor is on has no size.
+    std::vector<ScreenArea> screens;
+    for (const ScreenArea& screen : allScreens)
+        if (screen.total.width > 0 && screen.total.height > 0) screens.push_back(screen);
     if (screens.empty()) return window;
     DesktopRect placed = window;
     const DesktopRect desktop = BoundingRect(screens);
@@ -87,5 +91,30 @@ DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenAr
     placed.height = std::min(placed.height, std::max(area.height, ReachableSide));
     placed.x = Clamp(placed.x, area.x, Right(area) - placed.width);
     placed.y = Clamp(placed.y, area.y, Bottom(area) - placed.height);
+    return placed;
+}
+
+void ChosenPlace::Reported(const DesktopRect& window)
+{
+    if (followPlace_) {
+        chosen_.x = window.x;
+        chosen_.y = window.y;
+    }
+    if (followSize_) {
+        chosen_.width = window.width;
+        chosen_.height = window.height;
+    }
+}
+
+DesktopRect ChosenPlace::Fit(const std::vector<ScreenArea>& screens)
+{
+    DesktopRect wanted = chosen_;
+    // Where the window system places the window itself, only the size is fitted.
+    if (!placesKnown_ && !screens.empty()) {
+        wanted.x = screens.front().available.x;
+        wanted.y = screens.front().available.y;
+    }
+    const DesktopRect placed = PlaceOnScreens(wanted, screens);
+    if (placed != wanted) followPlace_ = followSize_ = false;
     return placed;
 }

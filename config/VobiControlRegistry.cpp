@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageDialogs.h"
 #include "platform/Screen.h"
+#include "platform/Translation.h"
 
 TConfig Config;
 TVobiRegistry* VobiRegistry = nullptr;
@@ -23,8 +24,8 @@ constexpr int32_t kFirstRunPlace = 100;
 int32_t FirstRunWidth(const platform::ScreenSize& screen) { return screen.width / 4; }
 int32_t FirstRunHeight(const platform::ScreenSize& screen) { return screen.height / 3; }
 
-constexpr const char* kRegisteringMessage = "Tockabelleの設定をシステムに登録します。";
-constexpr const char* kRegisterFailedMessage = "設定の登録に失敗しました.Tockabelleを強制終了します。";
+constexpr const char* kRegisteringMessage = QT_TRANSLATE_NOOP("TVobiRegistry", "Tockabelleの設定をシステムに登録します。");
+constexpr const char* kRegisterFailedMessage = QT_TRANSLATE_NOOP("TVobiRegistry", "設定の登録に失敗しました.Tockabelleを強制終了します。");
 
 // Byte offsets in the block.
 enum Offset : std::size_t {
@@ -67,15 +68,13 @@ private:
     platform::Registry& registry_;
 };
 
-std::string CannotOpenKey() { return std::string("レジストリキー '") + kKeyPath + "' を開けません"; }
-
-constexpr const char* kCannotSave = "設定を保存できません";
+std::string CannotOpenKey() { return platform::Format(platform::Tr("TVobiRegistry", "レジストリキー '%1' を開けません"), kKeyPath); }
 
 // A save that failed as a whole: it names the save, then why (the file and
 // the system's reason), never one of its values, since none was stored.
 [[noreturn]] void CannotSave(const std::string& why)
 {
-    throw platform::RegistryError(std::string(kCannotSave) + "（" + why + "）");
+    throw platform::RegistryError(platform::Format(platform::Tr("TVobiRegistry", "設定を保存できません（%1）"), why));
 }
 
 // The documented text first, then what the store can say about the cause.
@@ -301,10 +300,10 @@ void TVobiRegistry::CreateConfig()
 {
     KeyCloser closer(registry_);
     if (!registry_.OpenKey(kFirstRunKeyPath, true)) {
-        platform::ShowMessage(platform::MessageKind::Custom, WithCause(kRegisterFailedMessage, registry_.OpenFailure()));
+        platform::ShowMessage(platform::MessageKind::Custom, WithCause(platform::Tr("TVobiRegistry", kRegisterFailedMessage), registry_.OpenFailure()));
         throw platform::ProgramExit{};
     }
-    platform::ShowMessage(platform::MessageKind::Custom, kRegisteringMessage);
+    platform::ShowMessage(platform::MessageKind::Custom, platform::Tr("TVobiRegistry", kRegisteringMessage));
     const platform::ScreenSize screen = platform::PrimaryScreenSize();
     registry_.WriteInteger("PosX", kFirstRunPlace);
     registry_.WriteInteger("PosY", kFirstRunPlace);

@@ -1,7 +1,8 @@
 #include "CheckedMath.h"
 
+#include "Translation.h"
 namespace platform {
 
-void ThrowOverflow() { throw OverflowError("整数オーバーフロー"); }
+void ThrowOverflow() { throw OverflowError(Tr("CheckedMath", "整数オーバーフロー")); }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "MessageDialogs.h"
+#include "Translation.h"
 
 namespace platform {
 
@@ -62,7 +63,7 @@ bool Guarded(const std::function<void()>& action, ReportTiming timing)
     } catch (const std::exception& error) {
         try { ReportError(error.what(), timing); } catch (...) {}
     } catch (...) {
-        try { ReportError("不明なエラーが発生しました", timing); } catch (...) {}
+        try { ReportError(Tr("ErrorGuard", "不明なエラーが発生しました"), timing); } catch (...) {}
     }
     return false;
 }

@@ -15,6 +15,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <optional>
+
+#include "Screen.h"
+
 namespace platform {
 
 namespace {
@@ -126,10 +130,12 @@ void ShowFittedMessageBox(MessageKind kind, const std::string& text)
     // the program was made for.
     if (auto* buttons = box.findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
     // The text wraps at half the screen's width at most, and the box stands in
-    // the screen's centre, not over the clock. The box settles its size only
-    // as it is shown, so it is centred, frame included, once it is on screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
+    // the centre of the screen that shows the clock, not over the clock. The
+    // box settles its size only as it is shown, so it is centred, frame
+    // included, once it is on screen.
+    if (const std::optional<ScreenArea> screen = MainWindowScreen()) {
+        const QRect area(screen->total.x, screen->total.y, screen->total.width, screen->total.height);
+        if (QScreen* showing = QGuiApplication::screenAt(area.center())) box.setScreen(showing);
         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             label->setMaximumWidth(area.width() / 2);
         QTimer::singleShot(0, &box, [&box, area] {

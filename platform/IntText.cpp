@@ -1,6 +1,7 @@
 #include "IntText.h"
 
 #include "Errors.h"
+#include "Translation.h"
 
 namespace platform {
 
@@ -8,7 +9,7 @@ namespace {
 
 [[noreturn]] void ThrowNotAnInteger(std::string_view text)
 {
-    throw ConversionError("'" + std::string(text) + "' は整数ではありません");
+    throw ConversionError(Format(Tr("IntText", "'%1' は整数ではありません"), text));
 }
 
 int HexDigit(char c)

@@ -1,7 +1,23 @@
 #include "LocalTime.h"
 
+#include <optional>
+#include <utility>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cwchar>
+#else
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#endif
 
 namespace platform {
 
@@ -13,18 +29,115 @@ LocalTimeSource& Source()
     return source;
 }
 
+#ifdef _WIN32
+
+// The system's zone as Windows names it; the offset of its standard time
+// tells a zone apart whose name stayed while its rules were changed.
+struct ZoneIdentity {
+    LONG bias = 0;
+    BOOLEAN noDaylightSaving = FALSE;
+    WCHAR key[128] = {};
+
+    bool operator==(const ZoneIdentity& other) const
+    {
+        return bias == other.bias && noDaylightSaving == other.noDaylightSaving && std::wcscmp(key, other.key) == 0;
+    }
+};
+
+ZoneIdentity CurrentZone()
+{
+    DYNAMIC_TIME_ZONE_INFORMATION info{};
+    ::GetDynamicTimeZoneInformation(&info);
+    ZoneIdentity zone;
+    zone.bias = info.Bias;
+    zone.noDaylightSaving = info.DynamicDaylightTimeDisabled;
+    std::wcsncpy(zone.key, info.TimeZoneKeyName, 127);
+    return zone;
+}
+
+#else
+
+// Where the C library takes the zone from: TZ when it is set, otherwise the
+// system's zone file, which is replaced when the zone changes. Its identity
+// and change time tell a new zone without reading the file.
+struct ZoneIdentity {
+    std::optional<std::string> tz;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+
+    bool operator==(const ZoneIdentity&) const = default;
+};
+
+ZoneIdentity CurrentZone()
+{
+    ZoneIdentity zone;
+    if (const char* tz = std::getenv("TZ")) {
+        zone.tz = tz;
+        return zone;
+    }
+    struct stat file {};
+    if (::stat("/etc/localtime", &file) == 0) {
+        zone.device = file.st_dev;
+        zone.inode = file.st_ino;
+        zone.size = file.st_size;
+        zone.modifiedSeconds = file.st_mtim.tv_sec;
+        zone.modifiedNanoseconds = file.st_mtim.tv_nsec;
+    }
+    return zone;
+}
+
+#endif
+
+// The number of the system's zone at this moment. One look at where the zone
+// comes from per call; on POSIX systems the C library reads its zone again
+// (tzset) only when that has changed, so that the next conversion uses it.
+uint32_t FollowZone()
+{
+    static std::optional<ZoneIdentity> seen;
+    static uint32_t number = 0;
+    ZoneIdentity current = CurrentZone();
+    if (seen && *seen == current) return number;
+    if (seen) ++number;
+    seen = std::move(current);
+#ifndef _WIN32
+    ::tzset();
+#endif
+    return number;
+}
+
+#ifdef _WIN32
+
 LocalTimeRecord SystemLocalTime()
 {
+    // Windows' local time follows a new zone by itself; the zone is read on
+    // both sides of it, so that the time and its zone number always agree.
+    SYSTEMTIME now{};
+    uint32_t zone = FollowZone();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ::GetLocalTime(&now);
+        const uint32_t after = FollowZone();
+        if (after == zone) break;
+        zone = after;
+    }
+    return {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute,
+            // A leap second is not among the clock's seconds.
+            static_cast<uint16_t>(now.wSecond > 59 ? 59 : now.wSecond), now.wMilliseconds, zone};
+}
+
+#else
+
+LocalTimeRecord SystemLocalTime()
+{
+    const uint32_t zone = FollowZone();
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &seconds);
-#else
     localtime_r(&seconds, &parts);
-#endif
     LocalTimeRecord record;
     record.year = static_cast<uint16_t>(parts.tm_year + 1900);
     record.month = static_cast<uint16_t>(parts.tm_mon + 1);
@@ -35,8 +148,11 @@ LocalTimeRecord SystemLocalTime()
     // A leap second shows as 60 in some C libraries; the clock has no such mark.
     record.second = static_cast<uint16_t>(parts.tm_sec > 59 ? 59 : parts.tm_sec);
     record.milliseconds = static_cast<uint16_t>(millis < 0 ? 0 : millis);
+    record.zone = zone;
     return record;
 }
+
+#endif
 
 }  // namespace
 

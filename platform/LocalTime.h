@@ -1,13 +1,15 @@
 #pragma once
 // The local date and time, sampled from a replaceable source so that tests
-// can pin the clock to any moment.
+// can pin the clock to any moment. The system's source follows a change of
+// the time zone while the program runs (a laptop that crosses zones, the
+// desktop's automatic zone setting).
 
 #include <cstdint>
 #include <functional>
 
 namespace platform {
 
-// Every field a 16-bit unsigned number; hour 0-23, dayOfWeek 0 = Sunday.
+// Every field of the time a 16-bit unsigned number; hour 0-23, dayOfWeek 0 = Sunday.
 struct LocalTimeRecord {
     uint16_t year = 0;
     uint16_t month = 0;
@@ -17,6 +19,10 @@ struct LocalTimeRecord {
     uint16_t minute = 0;
     uint16_t second = 0;
     uint16_t milliseconds = 0;
+    // The time zone the record was read in, as a number that changes each
+    // time the system's zone is seen to change while the program runs: a jump
+    // between two records of different zones is the zone's, not the clock's.
+    uint32_t zone = 0;
 };
 
 LocalTimeRecord GetLocalTime();

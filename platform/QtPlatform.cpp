@@ -1,6 +1,7 @@
 #include "QtPlatform.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -35,12 +36,16 @@ ScreenSize QtPrimaryScreenSize()
 
 DesktopRect ToDesktopRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
+// A screen Qt still lists while it tells of its removal.
+const QScreen* goingScreen = nullptr;
+
 std::vector<ScreenArea> QtScreens()
 {
     std::vector<ScreenArea> areas;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return areas;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen == goingScreen) continue;
         const ScreenArea area{ToDesktopRect(screen->geometry()), ToDesktopRect(screen->availableGeometry())};
         if (screen == primary) areas.insert(areas.begin(), area);
         else areas.push_back(area);
@@ -62,9 +67,14 @@ void FollowQtScreens()
         follow(screen);
         NotifyScreensChanged();
     });
-    // Queued: while the signal runs the screen is still listed.
-    QObject::connect(application, &QGuiApplication::screenRemoved, application, [] { NotifyScreensChanged(); },
-                     Qt::QueuedConnection);
+    // At once, before the window manager moves windows off the screen that
+    // went (the clock's place is not the window manager's); the screen is
+    // still listed while the signal runs.
+    QObject::connect(application, &QGuiApplication::screenRemoved, application, [](QScreen* screen) {
+        goingScreen = screen;
+        NotifyScreensChanged();
+        goingScreen = nullptr;
+    });
 }
 
 }  // namespace
@@ -76,6 +86,26 @@ void InstallQtPlatform()
     SetSystemScreenSizeSource(QtPrimaryScreenSize);
     SetSystemScreensSource(QtScreens);
     FollowQtScreens();
+    // A Wayland client is never told where its windows stand.
+    SetWindowPlacesKnown(!QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+}
+
+bool HasAScreen()
+{
+    for (const ScreenArea& screen : AllScreens())
+        if (screen.total.width > 0 && screen.total.height > 0) return true;
+    return false;
+}
+
+void WaitForAScreen()
+{
+    if (HasAScreen()) return;
+    QEventLoop loop;
+    const int watch = WatchScreens([&loop] {
+        if (HasAScreen()) loop.quit();
+    });
+    loop.exec();
+    StopWatchingScreens(watch);
 }
 
 }  // namespace platform

@@ -8,4 +8,10 @@ namespace platform {
 
 void InstallQtPlatform();
 
+// Whether a monitor is on: the window system's stand-in screen while none is
+// (a laptop's lid shut, a dock not yet up) has no size.
+bool HasAScreen();
+// Returns once a monitor is on, running the event loop until then.
+void WaitForAScreen();
+
 }  // namespace platform

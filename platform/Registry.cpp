@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "Translation.h"
 #ifdef _WIN32
 #include "WindowsRegistry.h"
 #else
@@ -17,17 +18,17 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 [[noreturn]] void CannotRead(const std::string& name)
 {
-    throw RegistryError(Quoted(name) + " のデータを取得できません");
+    throw RegistryError(Format(Tr("Registry", "%1 のデータを取得できません"), Quoted(name)));
 }
 
 [[noreturn]] void WrongType(const std::string& name)
 {
-    throw RegistryError(Quoted(name) + " のデータ型が無効です");
+    throw RegistryError(Format(Tr("Registry", "%1 のデータ型が無効です"), Quoted(name)));
 }
 
 [[noreturn]] void WrongSize(const std::string& name)
 {
-    throw RegistryError(Quoted(name) + " のデータサイズが無効です");
+    throw RegistryError(Format(Tr("Registry", "%1 のデータサイズが無効です"), Quoted(name)));
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ std::optional<RegistryValue> Registry::Query(const std::string& name)
 void Registry::Set(const std::string& name, RegistryValue value)
 {
     if (key_ == 0 || !backend_->SetValue(key_, name, value))
-        throw RegistryError(Quoted(name) + " のデータを書き込めません");
+        throw RegistryError(Format(Tr("Registry", "%1 のデータを書き込めません"), Quoted(name)));
 }
 
 bool Registry::ValueExists(const std::string& name) { return Query(name).has_value(); }

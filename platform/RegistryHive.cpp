@@ -28,6 +28,7 @@
 
 #include "Errors.h"
 #include "TextEncoding.h"
+#include "Translation.h"
 
 namespace platform {
 
@@ -35,7 +36,11 @@ namespace {
 
 constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
 constexpr std::string_view kTemporaryInfix = ".tmp.";
-constexpr const char* kNotAFile = "は通常のファイルではありません";
+// What the store cannot be saved into: a device, a folder, a pipe.
+std::string NotAFile(const std::string& named)
+{
+    return Format(Tr("RegistryHive", "'%1' は通常のファイルではありません"), named);
+}
 
 // ---------------------------------------------------------------- the system's file calls
 //
@@ -148,20 +153,20 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
     const std::wstring wideTemporary = Wide(temporary);
     const HANDLE handle =
         ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return "'" + temporary + "' を作成できません: " + SystemReason();
+    if (handle == INVALID_HANDLE_VALUE) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
     std::size_t done = 0;
     while (!failure && done < text.size()) {
         DWORD written = 0;
         const DWORD chunk = DWORD(std::min<std::size_t>(text.size() - done, 1u << 20));
         if (!::WriteFile(handle, text.data() + done, chunk, &written, nullptr) || written == 0)
-            failure = "'" + temporary + "' に書き込めません: " + SystemReason();
+            failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
         done += written;
     }
-    if (!failure && !::FlushFileBuffers(handle)) failure = "'" + temporary + "' をディスクに書き出せません: " + SystemReason();
+    if (!failure && !::FlushFileBuffers(handle)) failure = Format(Tr("RegistryHive", "'%1' をディスクに書き出せません: %2"), temporary, SystemReason());
     ::CloseHandle(handle);
     if (!failure && !::MoveFileExW(wideTemporary.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        failure = "'" + path + "' を置き換えられません: " + SystemReason();
+        failure = Format(Tr("RegistryHive", "'%1' を置き換えられません: %2"), path, SystemReason());
     if (failure) ::DeleteFileW(wideTemporary.c_str());
     return failure;
 }
@@ -310,20 +315,20 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
 {
     struct stat old {};
     const bool existed = ::lstat(path.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) return "'" + path + "' " + kNotAFile;
+    if (existed && !S_ISREG(old.st_mode)) return NotAFile(path);
     // A temporary file of a process that had this id before keeps its mode
     // when opened again: made anew instead. Private until its mode is set.
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644);
-    if (fd < 0) return "'" + temporary + "' を作成できません: " + SystemReason();
+    if (fd < 0) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
-    if (!WriteAll(fd, text)) failure = "'" + temporary + "' に書き込めません: " + SystemReason();
+    if (!WriteAll(fd, text)) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
     // A file system without modes (FAT) refuses: the file then stays private.
     if (!failure && existed) (void)::fchmod(fd, old.st_mode & 07777);
-    if (!failure && ::fsync(fd) != 0) failure = "'" + temporary + "' をディスクに書き出せません: " + SystemReason();
-    if (::close(fd) != 0 && !failure) failure = "'" + temporary + "' に書き込めません: " + SystemReason();
+    if (!failure && ::fsync(fd) != 0) failure = Format(Tr("RegistryHive", "'%1' をディスクに書き出せません: %2"), temporary, SystemReason());
+    if (::close(fd) != 0 && !failure) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
     if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = "'" + path + "' を置き換えられません: " + SystemReason();
+        failure = Format(Tr("RegistryHive", "'%1' を置き換えられません: %2"), path, SystemReason());
     if (failure) {
         ::unlink(temporary.c_str());
         return failure;
@@ -378,8 +383,8 @@ std::vector<std::string> FullPath(const std::vector<std::string>& relative)
 
 std::string DamageMessage(const std::string& path, const hive::Damage& damage)
 {
-    return "レジストリファイル '" + path + "' の " + std::to_string(damage.line) + " 行目が壊れています（" +
-           damage.reason + "）";
+    return Format(Tr("RegistryHive", "レジストリファイル '%1' の %2 行目が壊れています（%3）"), path, std::to_string(damage.line),
+                  damage.reason);
 }
 
 // The lines a reading skipped, the first few of them by number and why.
@@ -390,16 +395,16 @@ std::string SkippedLinesMessage(const std::string& path, const hive::ParsedText&
     for (std::size_t i = 0; i < parsed.skipped.size() && i < kNamed; ++i) {
         const hive::Damage& damage = parsed.skipped[i];
         if (i == 0) message = DamageMessage(path, damage);
-        else message += "\n" + std::to_string(damage.line) + " 行目が壊れています（" + damage.reason + "）";
+        else message += "\n" + Format(Tr("RegistryHive", "%1 行目が壊れています（%2）"), std::to_string(damage.line), damage.reason);
     }
     if (parsed.skippedCount > kNamed)
-        message += "\nほかに壊れている行: " + std::to_string(parsed.skippedCount - kNamed);
+        message += "\n" + Format(Tr("RegistryHive", "ほかに壊れている行: %1"), std::to_string(parsed.skippedCount - kNamed));
     return message;
 }
 
 std::string CannotReadMessage(const std::string& path, const std::string& reason)
 {
-    return "レジストリファイル '" + path + "' を読み取れません（" + reason + "）";
+    return Format(Tr("RegistryHive", "レジストリファイル '%1' を読み取れません（%2）"), path, reason);
 }
 
 // Makes the folder the file goes in. Nothing on success, else the reason.
@@ -408,7 +413,7 @@ std::optional<std::string> MakeFolder(const std::string& path)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (!error) return std::nullopt;
-    return "'" + path + "' のフォルダを作成できません: " + error.message();
+    return Format(Tr("RegistryHive", "'%1' のフォルダを作成できません: %2"), path, error.message());
 }
 
 // The file and the temporary file beside it can both be written.
@@ -451,9 +456,9 @@ std::optional<std::string> KeepDamaged(const std::string& path)
             std::fprintf(stderr, "Tockabelle: the damaged registry file was kept as %s\n", aside.c_str());
             return std::nullopt;
         }
-        return "'" + aside + "' に残せません: " + SystemReason();
+        return Format(Tr("RegistryHive", "'%1' に残せません: %2"), aside, SystemReason());
     }
-    return "'" + path + ".damaged' に残せません";
+    return Format(Tr("RegistryHive", "'%1.damaged' に残せません"), path);
 }
 
 }  // namespace
@@ -510,16 +515,16 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
         break;
     case ReadOutcome::Forbidden:
         // The user may not read it: no key opens for full access.
-        openFailure_ = "'" + path_ + "' を読み取れません: " + file.reason;
+        openFailure_ = Format(Tr("RegistryHive", "'%1' を読み取れません: %2"), path_, file.reason);
         return 0;
     case ReadOutcome::Unreadable:
         // Never taken for a missing key, which would start a first run over it.
         throw RegistryError(CannotReadMessage(path_, file.reason));
     case ReadOutcome::TooLarge:
-        opened.damaged = hive::Damage{1, "1 MiB を超えるファイルはこのレジストリではありません"};
+        opened.damaged = hive::Damage{1, Tr("RegistryHive", "1 MiB を超えるファイルはこのレジストリではありません")};
         break;
     case ReadOutcome::NotAFile:
-        opened.damaged = hive::Damage{1, "通常のファイルではありません"};
+        opened.damaged = hive::Damage{1, Tr("RegistryHive", "通常のファイルではありません")};
         break;
     case ReadOutcome::Read:
         try {
@@ -542,7 +547,8 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     }
     const std::string target = FinalTarget(path_);
     if (IsOtherThanAFile(target)) {
-        openFailure_ = "'" + path_ + (target == path_ ? "" : "' → '" + target) + "' " + kNotAFile;
+        openFailure_ = target == path_ ? NotAFile(path_)
+                                       : Format(Tr("RegistryHive", "'%1' → '%2' は通常のファイルではありません"), path_, target);
         return 0;
     }
     if (create)
@@ -551,7 +557,7 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
             return 0;
         }
     if (!CanWrite(target, TemporaryPath())) {
-        openFailure_ = "'" + target + "' に書き込めません: " + SystemReason();
+        openFailure_ = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), target, SystemReason());
         return 0;
     }
     const RegistryKey handle = next_++;
@@ -603,7 +609,7 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
 
     // A link stays: the file at the end of its chain is replaced, in its own folder.
     const std::string target = FinalTarget(path_);
-    if (IsOtherThanAFile(target)) return "'" + target + "' " + kNotAFile;
+    if (IsOtherThanAFile(target)) return NotAFile(target);
     if (std::optional<std::string> failure = MakeFolder(target)) return failure;
     RemoveStaleTemporaries(target);
     if (keepCopy)

@@ -1,6 +1,7 @@
 #include "RegistryHiveFormat.h"
 
 #include "TextEncoding.h"
+#include "Translation.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -96,14 +97,14 @@ public:
             start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
             if (start == text.size()) break;  // the last line's end
         }
-        if (inValue_) Skip(Damage{valueLine_, "データが途中で終わっています"});
+        if (inValue_) Skip(Damage{valueLine_, Tr("RegistryHiveFormat", "データが途中で終わっています")});
         return {std::move(hive_), std::move(skipped_), skippedCount_};
     }
 
 private:
-    bool Fail(const char* reason)
+    bool Fail(std::string reason)
     {
-        failure_ = reason;
+        failure_ = std::move(reason);
         return false;
     }
 
@@ -136,10 +137,10 @@ private:
         // A byte-order mark starts every file an editor saves: one joined to
         // the end of another leaves it at the start of a line.
         if (line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) line.remove_prefix(kUtf8ByteOrderMark.size());
-        if (!IsTextLine(line)) return Fail("テキストではありません");
+        if (!IsTextLine(line)) return Fail(Tr("RegistryHiveFormat", "テキストではありません"));
         if (line_ == 1) {
             if (Trim(line) != kHeader) {
-                failure_ = "先頭行が \"" + std::string(kHeader) + "\" ではありません";
+                failure_ = Format(Tr("RegistryHiveFormat", "先頭行が \"%1\" ではありません"), kHeader);
                 return false;
             }
             return true;
@@ -159,7 +160,7 @@ private:
         }
         if (line.front() == '[') return ParseKey(line);
         if (line.front() == '"' || line.front() == '@') return ParseValue(line);
-        return Fail("行の形式が不正です");
+        return Fail(Tr("RegistryHiveFormat", "行の形式が不正です"));
     }
 
     bool ParseKey(std::string_view line)
@@ -167,12 +168,12 @@ private:
         // Until the line has read, its values belong to no key.
         key_ = nullptr;
         keyUnreadable_ = true;
-        if (line.back() != ']') return Fail("キーの行が ']' で閉じていません");
+        if (line.back() != ']') return Fail(Tr("RegistryHiveFormat", "キーの行が ']' で閉じていません"));
         const std::string_view path = line.substr(1, line.size() - 2);
-        if (path.empty() || path.front() == '-') return Fail("キーの名前が不正です");
+        if (path.empty() || path.front() == '-') return Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
         const std::vector<std::string> parts = SplitPath(path);
         for (const std::string& part : parts)
-            if (part.empty()) return Fail("キーの名前が不正です");
+            if (part.empty()) return Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
         key_ = &hive_.KeyFor(parts);
         keyUnreadable_ = false;
         return true;
@@ -190,11 +191,11 @@ private:
             }
             if (c == '\\') {
                 if (++pos == line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                    return Fail("文字列のエスケープが不正です");
+                    return Fail(Tr("RegistryHiveFormat", "文字列のエスケープが不正です"));
             }
             text += line[pos];
         }
-        return Fail("文字列が閉じていません");
+        return Fail(Tr("RegistryHiveFormat", "文字列が閉じていません"));
     }
 
     bool ParseValue(std::string_view line)
@@ -206,30 +207,30 @@ private:
         }
         inValue_ = true;
         valueLine_ = line_;
-        if (!key_) return Fail("キーの前に値があります");
+        if (!key_) return Fail(Tr("RegistryHiveFormat", "キーの前に値があります"));
         std::size_t pos = 0;
         value_ = Value{};
         hexText_ = false;
         if (line.front() == '@') ++pos;
         else if (!Quoted(line, pos, value_.name)) return false;
         const std::string_view rest = Trim(line.substr(pos));
-        if (rest.empty() || rest.front() != '=') return Fail("値の名前の後に '=' がありません");
+        if (rest.empty() || rest.front() != '=') return Fail(Tr("RegistryHiveFormat", "値の名前の後に '=' がありません"));
         const std::string_view data = Trim(rest.substr(1));
 
         if (!data.empty() && data.front() == '"') {
             std::size_t end = 0;
             std::string text;
             if (!Quoted(data, end, text)) return false;
-            if (!Trim(data.substr(end)).empty()) return Fail("文字列の後に余分な文字があります");
+            if (!Trim(data.substr(end)).empty()) return Fail(Tr("RegistryHiveFormat", "文字列の後に余分な文字があります"));
             value_.value = {RegistryType::String, std::vector<uint8_t>(text.begin(), text.end())};
             return Finish();
         }
         if (StartsWithNoCase(data, "dword:")) {
             const std::string_view digits = data.substr(6);
             uint32_t number = 0;
-            if (digits.size() != 8) return Fail("dword のデータは16進数8桁です");
+            if (digits.size() != 8) return Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
             for (const char c : digits) {
-                if (HexDigit(c) < 0) return Fail("dword のデータは16進数8桁です");
+                if (HexDigit(c) < 0) return Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
                 number = number << 4 | uint32_t(HexDigit(c));
             }
             value_.value = {RegistryType::DWord,
@@ -242,19 +243,19 @@ private:
         }
         if (StartsWithNoCase(data, "hex(")) {
             const std::size_t close = data.find("):");
-            if (close == std::string_view::npos) return Fail("値の型が不正です");
+            if (close == std::string_view::npos) return Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
             const std::string_view digits = data.substr(4, close - 4);
-            if (digits.empty() || digits.size() > 8) return Fail("値の型が不正です");
+            if (digits.empty() || digits.size() > 8) return Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
             uint32_t type = 0;
             for (const char c : digits) {
-                if (HexDigit(c) < 0) return Fail("値の型が不正です");
+                if (HexDigit(c) < 0) return Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
                 type = type << 4 | uint32_t(HexDigit(c));
             }
             value_.value.type = static_cast<RegistryType>(type);
             hexText_ = true;
             return ContinueHex(data.substr(close + 2));
         }
-        return Fail("値のデータの形式が不正です");
+        return Fail(Tr("RegistryHiveFormat", "値のデータの形式が不正です"));
     }
 
     // Bytes "xx,xx,..." of a hex list; a final '\' continues it on the next line.
@@ -271,11 +272,11 @@ private:
             const std::size_t comma = list.find(',');
             const std::string_view token = Trim(list.substr(0, comma));
             if (token.size() != 2 || HexDigit(token[0]) < 0 || HexDigit(token[1]) < 0)
-                return Fail("16進数のデータが不正です");
+                return Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
             bytes.push_back(uint8_t(HexDigit(token[0]) << 4 | HexDigit(token[1])));
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
-            if (list.empty()) return Fail("16進数のデータが不正です");
+            if (list.empty()) return Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
         }
         return continuing || Finish();
     }
@@ -285,7 +286,7 @@ private:
         // hex(1): is a text written out as UTF-16LE; keep it as UTF-8 like "..." texts.
         if (value_.value.type == RegistryType::String && hexText_) {
             std::vector<uint8_t>& data = value_.value.data;
-            if (data.size() % 2 != 0) return Fail("文字列のデータが UTF-16 ではありません");
+            if (data.size() % 2 != 0) return Fail(Tr("RegistryHiveFormat", "文字列のデータが UTF-16 ではありません"));
             const std::string text = Utf16LeToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
             data.assign(text.begin(), text.end());
         }
@@ -456,7 +457,7 @@ ParsedText Parse(std::string_view bytes)
         if (bytes.size() % 2 != 0) {
             int lines = 1;
             for (const char c : bytes) lines += c == '\n';
-            throw Damage{lines, "UTF-16 のデータが途中で終わっています"};
+            throw Damage{lines, Tr("RegistryHiveFormat", "UTF-16 のデータが途中で終わっています")};
         }
         const std::string text = Utf16LeToUtf8(bytes.substr(2), false);
         return Parser().Parse(text);

@@ -1,5 +1,7 @@
 #include "Screen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -37,7 +39,81 @@ std::map<int, std::function<void()>>& Watchers()
     return watchers;
 }
 
+bool& PlacesKnown()
+{
+    static bool known = true;
+    return known;
+}
+
+MainWindowSource& MainWindow()
+{
+    static MainWindowSource source;
+    return source;
+}
+
+int64_t Overlap(int32_t start1, int32_t length1, int32_t start2, int32_t length2)
+{
+    return std::max<int64_t>(0, std::min(int64_t{start1} + length1, int64_t{start2} + length2) -
+                                    std::max<int64_t>(start1, start2));
+}
+
+// How far `point` is from the rectangle, squared (0 inside it).
+double DistanceSquared(double x, double y, const DesktopRect& r)
+{
+    const double dx = std::max({double(r.x) - x, 0.0, x - (double(r.x) + r.width)});
+    const double dy = std::max({double(r.y) - y, 0.0, y - (double(r.y) + r.height)});
+    return dx * dx + dy * dy;
+}
+
 }  // namespace
+
+bool WindowPlacesKnown() { return PlacesKnown(); }
+
+void SetWindowPlacesKnown(bool known) { PlacesKnown() = known; }
+
+std::optional<ScreenArea> ScreenShowing(const DesktopRect& window, const std::vector<ScreenArea>& screens)
+{
+    const ScreenArea* best = nullptr;
+    int64_t bestArea = 0;
+    double bestDistance = 0;
+    const double cx = window.x + window.width / 2.0, cy = window.y + window.height / 2.0;
+    for (const ScreenArea& screen : screens) {
+        const DesktopRect& r = screen.total;
+        if (r.width <= 0 || r.height <= 0) continue;
+        const int64_t area = Overlap(window.x, window.width, r.x, r.width) * Overlap(window.y, window.height, r.y, r.height);
+        const double distance = DistanceSquared(cx, cy, r);
+        if (!best || area > bestArea || (area == 0 && bestArea == 0 && distance < bestDistance)) {
+            best = &screen;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+void SetMainWindowSource(MainWindowSource source) { MainWindow() = std::move(source); }
+
+std::optional<ScreenArea> MainWindowScreen()
+{
+    const std::vector<ScreenArea> screens = AllScreens();
+    if (const MainWindowSource& source = MainWindow())
+        if (const std::optional<DesktopRect> window = source())
+            if (std::optional<ScreenArea> screen = ScreenShowing(*window, screens)) return screen;
+    for (const ScreenArea& screen : screens)
+        if (screen.total.width > 0 && screen.total.height > 0) return screen;
+    return std::nullopt;
+}
+
+DesktopRect PlaceOnScreen(int32_t x, int32_t y, int32_t width, int32_t height, const ScreenArea& screen)
+{
+    const DesktopRect& area = screen.available;
+    const int64_t left = std::max<int64_t>(area.x, std::min<int64_t>(int64_t{screen.total.x} + x,
+                                                                     int64_t{area.x} + area.width - width));
+    const int64_t top = std::max<int64_t>(area.y, std::min<int64_t>(int64_t{screen.total.y} + y,
+                                                                    int64_t{area.y} + area.height - height));
+    return {int32_t(left), int32_t(top), width, height};
+}
 
 ScreenSize PrimaryScreenSize()
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -58,6 +59,29 @@ void SetSystemScreensSource(ScreensSource source);
 // place. Returns an id for StopWatchingScreens.
 int WatchScreens(std::function<void()> changed);
 void StopWatchingScreens(int id);
+
+// Whether the window system reports and sets where a window stands on the
+// desktop: X11 does; a native Wayland client never learns it, and its
+// compositor places every window itself. Known unless the windowing layer
+// says otherwise.
+bool WindowPlacesKnown();
+void SetWindowPlacesKnown(bool known);
+
+// The screen that shows most of `window`; where none shows any of it, the
+// nearest; nothing without screens (screens of no size do not count).
+std::optional<ScreenArea> ScreenShowing(const DesktopRect& window, const std::vector<ScreenArea>& screens);
+
+// Where the program's main window stands; the program sets it once the
+// window exists, and its dialogs and message boxes open on its screen.
+using MainWindowSource = std::function<std::optional<DesktopRect>()>;
+void SetMainWindowSource(MainWindowSource source);
+// The screen that shows the main window; without one, the primary screen.
+std::optional<ScreenArea> MainWindowScreen();
+
+// A window of `width` x `height` at (x, y) from the screen's top left corner,
+// moved left and up as far as it takes to lie within the screen's available
+// area (never beyond its left or top edge).
+DesktopRect PlaceOnScreen(int32_t x, int32_t y, int32_t width, int32_t height, const ScreenArea& screen);
 
 // Tells the watchers that the screens changed: the windowing layer calls it
 // from its screen signals; a test that replaced the source calls it itself.

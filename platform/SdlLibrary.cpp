@@ -37,6 +37,7 @@ bool LoadSdl(const std::string& libraryName, SdlFunctions& functions)
     resolve(found.OpenAudioDevice, "SDL_OpenAudioDevice");
     resolve(found.CloseAudioDevice, "SDL_CloseAudioDevice");
     resolve(found.PauseAudioDevice, "SDL_PauseAudioDevice");
+    resolve(found.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus");
     if (!complete) {
         library.unload();
         return false;

@@ -7,26 +7,29 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
 #include "SdlLibrary.h"
+#include "Translation.h"
 
 namespace platform {
 
 std::string WaveErrorText(int code)
 {
     switch (code) {
-    case wave_error::None: return "指定したコマンドは正常に実行されました。";
-    case wave_error::NoDevice: return "MCI ﾃﾞﾊﾞｲｽがありません";
-    case wave_error::OutOfMemory: return "メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。";
-    case wave_error::DriverNotLoaded: return "サウンド出力のドライバを読み込めません。";
-    case wave_error::FileNotFound: return "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。";
-    case wave_error::InvalidFile: return "指定したファイルは Wave ファイルではないか、再生できない形式です。";
-    case wave_error::OutputBusy: return "サウンド出力デバイスは、ほかのアプリケーションが使用中です。";
-    case wave_error::NoSuitableOutput: return "この Wave ファイルを再生できるサウンド出力デバイスがありません。";
-    case wave_error::FileRead: return "指定したファイルを読み込めません。";
-    default: return "不明なエラーです。";
+    case wave_error::None: return Tr("WaveDevice", "指定したコマンドは正常に実行されました。");
+    case wave_error::OutputFailed: return Tr("WaveDevice", "サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。");
+    case wave_error::NoDevice: return Tr("WaveDevice", "MCI ﾃﾞﾊﾞｲｽがありません");
+    case wave_error::OutOfMemory: return Tr("WaveDevice", "メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。");
+    case wave_error::DriverNotLoaded: return Tr("WaveDevice", "サウンド出力のドライバを読み込めません。");
+    case wave_error::FileNotFound: return Tr("WaveDevice", "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。");
+    case wave_error::InvalidFile: return Tr("WaveDevice", "指定したファイルは Wave ファイルではないか、再生できない形式です。");
+    case wave_error::OutputBusy: return Tr("WaveDevice", "サウンド出力デバイスは、ほかのアプリケーションが使用中です。");
+    case wave_error::NoSuitableOutput: return Tr("WaveDevice", "この Wave ファイルを再生できるサウンド出力デバイスがありません。");
+    case wave_error::FileRead: return Tr("WaveDevice", "指定したファイルを読み込めません。");
+    default: return Tr("WaveDevice", "不明なエラーです。");
     }
 }
 
@@ -77,6 +80,7 @@ void WaveDevice::Halt()
         running_ = false;
         ++generation_;
     }
+    whenFailed_ = {};
     StopOutput();
 }
 
@@ -144,7 +148,7 @@ void WaveDevice::Close()
     Notify(Event::Closed);
 }
 
-void WaveDevice::Play()
+void WaveDevice::Play(FailureHandler whenFailed)
 {
     if (!sound_) Fail(wave_error::NoDevice);
     SetError(wave_error::None);
@@ -154,10 +158,15 @@ void WaveDevice::Play()
         if (position_ >= sound_->length) position_ = 0;
         ++generation_;
     }
-    if (!StartOutput()) return;
+    whenFailed_ = std::move(whenFailed);
+    if (!StartOutput()) {
+        EndInFailure();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         running_ = true;
+        runningOutput_ = output_;
     }
     Sdl()->PauseAudioDevice(output_, 0);
 }
@@ -171,7 +180,7 @@ void WaveDevice::Stop()
 
 std::string WaveDevice::ErrorReport(const std::string& fileName) const
 {
-    std::string report = errorText_ + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(errorCode_) + ")";
+    std::string report = errorText_ + "\r\n" + Format(Tr("WaveDevice", "(ｴﾗｰｺｰﾄﾞ:%1)"), std::to_string(errorCode_));
     if (!fileName.empty()) report += "\r\n" + fileName;
     return report;
 }
@@ -268,36 +277,44 @@ void WaveDevice::FillOutput(void* device, uint8_t* stream, int length)
 {
     auto* self = static_cast<WaveDevice*>(device);
     const auto wanted = static_cast<std::size_t>(length);
-    bool ended = false;
+    enum class Notice { None, Ended, Lost } notice = Notice::None;
     unsigned generation = 0;
     {
         std::lock_guard lock(self->mutex_);
         // sound_ is replaced only while the output is closed.
         const Sound& sound = *self->sound_;
         std::size_t copied = 0;
-        if (self->running_) {
+        // An output that was lost (a device unplugged, a driver's write that
+        // failed) still calls here at the sound's pace, into nothing: SDL only
+        // marks it stopped. The play ends there, not silently at its end.
+        if (self->running_ && Sdl()->GetAudioDeviceStatus(self->runningOutput_) == SDL_AUDIO_STOPPED) {
+            self->running_ = false;
+            notice = Notice::Lost;
+            generation = self->generation_;
+        } else if (self->running_) {
             copied = std::min<std::size_t>(wanted, sound.length - std::min<std::size_t>(self->position_, sound.length));
             if (copied > 0) std::memcpy(stream, sound.samples + self->position_, copied);
             self->position_ += copied;
             if (self->position_ >= sound.length) {
                 self->running_ = false;
-                ended = true;
+                notice = Notice::Ended;
                 generation = self->generation_;
             }
         }
         std::memset(stream + copied, sound.silence, wanted - copied);
     }
-    if (ended) {
-        // The device may be gone by the time the GUI thread takes the notice.
-        std::weak_ptr<const bool> alive = self->alive_;
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                application,
-                [self, alive, generation] {
-                    if (alive.lock()) self->DeliverEnd(generation);
-                },
-                Qt::QueuedConnection);
-    }
+    if (notice == Notice::None) return;
+    // The device may be gone by the time the GUI thread takes the notice.
+    std::weak_ptr<const bool> alive = self->alive_;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application,
+            [self, alive, generation, notice] {
+                if (!alive.lock()) return;
+                if (notice == Notice::Ended) self->DeliverEnd(generation);
+                else self->DeliverLoss(generation);
+            },
+            Qt::QueuedConnection);
 }
 
 void WaveDevice::DeliverEnd(unsigned generation)
@@ -306,8 +323,29 @@ void WaveDevice::DeliverEnd(unsigned generation)
         std::lock_guard lock(mutex_);
         if (generation != generation_ || running_) return;  // a later command came first
     }
+    whenFailed_ = {};
     StopOutput();
     Notify(Event::Ended);
+}
+
+void WaveDevice::DeliverLoss(unsigned generation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || running_) return;  // a later command came first
+    }
+    SetError(wave_error::OutputFailed);
+    EndInFailure();
+}
+
+// The last error holds the reason. The output is closed, so that the next
+// Play tries the sound system afresh.
+void WaveDevice::EndInFailure()
+{
+    StopOutput();
+    const FailureHandler whenFailed = std::exchange(whenFailed_, {});
+    Notify(Event::Failed);
+    if (whenFailed) whenFailed();
 }
 
 WaveDevice& TheWaveDevice()

@@ -19,6 +19,7 @@ namespace platform {
 
 namespace wave_error {
 inline constexpr int None = 0;
+inline constexpr int OutputFailed = 262;      // the sound output failed while playing (a device unplugged)
 inline constexpr int NoDevice = 263;          // a command on a device with nothing open
 inline constexpr int OutOfMemory = 264;
 inline constexpr int DriverNotLoaded = 266;   // the sound system could not be started
@@ -38,8 +39,13 @@ public:
         Opened,  // a file was opened
         Closed,  // the open file was closed
         Ended,   // the sound played to its end (delivered on the GUI thread)
+        Failed,  // the sound output failed and the play ended; the last error says why
     };
     using Listener = std::function<void(Event)>;
+    // Told when the sound that one Play started cannot be heard: at once when
+    // the output cannot be reached, later (on the GUI thread) when it is lost
+    // while playing. The last error then holds the reason.
+    using FailureHandler = std::function<void()>;
 
     WaveDevice();
     ~WaveDevice();
@@ -54,9 +60,11 @@ public:
     void Close();
     // Starts playing from the current position, from the start when the
     // position is at the end, and returns at once. With nothing open it throws
-    // DeviceError "MCI ﾃﾞﾊﾞｲｽがありません"; a failure to reach the sound output
-    // only sets the error code.
-    void Play();
+    // DeviceError "MCI ﾃﾞﾊﾞｲｽがありません". A failure of the sound output, at
+    // once or later, sets the error code, ends the play, notifies Failed and
+    // calls `whenFailed`. While a sound plays, Play leaves it playing, and its
+    // failure goes to the handler of the Play that started it.
+    void Play(FailureHandler whenFailed = {});
     // Stops at once and keeps the position. With nothing open it throws like Play.
     void Stop();
 
@@ -90,6 +98,8 @@ private:
     void StopOutput();
     void ReleaseAudio();
     void DeliverEnd(unsigned generation);
+    void DeliverLoss(unsigned generation);
+    void EndInFailure();
 
     std::string fileName_;
     std::unique_ptr<Sound> sound_;
@@ -97,6 +107,7 @@ private:
     bool audioStarted_ = false;  // SDL's audio subsystem is ours while a file is open
     int errorCode_ = wave_error::None;
     std::string errorText_;
+    FailureHandler whenFailed_;  // of the sound playing now
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
@@ -105,6 +116,7 @@ private:
     mutable std::mutex mutex_;
     std::size_t position_ = 0;
     bool running_ = false;      // samples are flowing from the sound
+    uint32_t runningOutput_ = 0;  // the output they flow to, for SDL's thread
     unsigned generation_ = 0;   // bumped by every command, so a late end notice is dropped
 };
 

@@ -9,6 +9,7 @@
 
 #include "Errors.h"
 #include "TextEncoding.h"
+#include "Translation.h"
 
 namespace platform {
 
@@ -82,7 +83,7 @@ std::optional<RegistryValue> WindowsRegistry::QueryValue(RegistryKey key, const 
         if (value.type == RegistryType::String) value.data = TextFromRegistry(value.data);
         return value;
     }
-    throw RegistryError("'" + name + "' のデータを取得できません");
+    throw RegistryError(Format(Tr("Registry", "%1 のデータを取得できません"), "'" + name + "'"));
 }
 
 bool WindowsRegistry::SetValue(RegistryKey key, const std::string& name, const RegistryValue& value)

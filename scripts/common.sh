@@ -8,10 +8,11 @@ TOCKABELLE_PACKAGES=(
   libxcb1-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb openbox xdotool wmctrl x11-utils x11-apps imagemagick
+  xvfb openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
+  sway grim xwayland qt6-wayland wtype
   faketime libfaketime
   fonts-ipafont-gothic
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-l10n-tools locales lintian
   dpkg-dev desktop-file-utils appstream
 )
 
@@ -47,8 +48,8 @@ install_windows_packages() {
     echo "Could not install the Windows build packages; the Windows tests will be skipped."
 }
 
-# build_tree DIR [cmake options...]
-build_tree() {
+# configure_tree DIR [cmake options...]: configures DIR once.
+configure_tree() {
   local dir=$1
   shift
   if [ ! -f "$dir/build.ninja" ]; then
@@ -58,5 +59,9 @@ build_tree() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
   fi
-  cmake --build "$dir"
+}
+
+# build_tree DIR [cmake options...]: configures DIR once and builds all of it.
+build_tree() {
+  configure_tree "$@" && cmake --build "$1"
 }

@@ -1,6 +1,7 @@
 #include "VobiControlForm.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include "platform/IntText.h"
 #include "platform/MessageDialogs.h"
 #include "platform/Screen.h"
+#include "platform/TitleBarOnly.h"
+#include "platform/Translation.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
 #include "settings/WavePlayerControl.h"
@@ -40,10 +43,9 @@ int32_t ConvertText(QWidget* control, const QString& text)
     }
 }
 
-// A label tied to no control still shows its accelerator underlined.
-// A caption wider in the font at hand than the room the form gives it keeps
-// its right edge, beside the control it names, and takes the width it needs
-// to the left, as far as leftmost.
+// A caption wider in the font and language at hand than the room the form
+// gives it keeps its right edge, beside the control it names, and takes the
+// width it needs to the left, as far as leftmost.
 void WidenLeftToFit(QLabel* label, int leftmost)
 {
     const QRect room = label->geometry();
@@ -53,6 +55,17 @@ void WidenLeftToFit(QLabel* label, int leftmost)
     label->setGeometry(QRect(QPoint(left, room.top()), room.bottomRight()));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
+
+// A caption after its control, or a check box's, keeps its left edge and
+// takes the width it needs to the right, as far as rightmost.
+void WidenRightToFit(QWidget* caption, int rightmost)
+{
+    const QRect room = caption->geometry();
+    const int needed = std::min(caption->sizeHint().width(), rightmost - room.left());
+    if (needed > room.width()) caption->resize(needed, room.height());
+}
+
+// A label tied to no control still shows its accelerator underlined.
 
 void UnderlineAccelerator(QLabel* label)
 {
@@ -102,24 +115,24 @@ TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     // always at the same place on the screen.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(384, 414);
-    // On a screen too small for that place (a small or scaled screen), as far
-    // left and up as it takes to show the whole dialog.
-    const platform::ScreenSize screen = platform::PrimaryScreenSize();
-    int left = 645, top = 32;
-    if (screen.width > 0 && left + width() > screen.width) left = std::max(0, screen.width - width());
-    if (screen.height > 0 && top + height() > screen.height) top = std::max(0, screen.height - height());
-    move(left, top);
+    // The place is read on the screen that shows the clock, within its
+    // usable area; on a screen too small for it (a small or scaled screen), as
+    // far left and up as it takes to show the whole dialog.
+    if (const std::optional<platform::ScreenArea> screen = platform::MainWindowScreen()) {
+        const platform::DesktopRect place = platform::PlaceOnScreen(645, 32, width(), height(), *screen);
+        move(place.x, place.y);
+    } else {
+        move(645, 32);
+    }
     QFont dialogFont = font();
-    dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});  // not a text: font names
     dialogFont.setPixelSize(12);
     setFont(dialogFont);
     UnderlineAccelerator(IntervalLabel);
-    // The alarm time's caption is made for a narrower Japanese font than most
-    // systems have; it must not lose its end.
-    WidenLeftToFit(AlarmLabel, 8);
+    FitCaptions();
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
-    OpenDialog1.Filters = {QStringLiteral("Waveファイル(*.wav)"), QStringLiteral("全てのファイル (*)")};
+    OpenDialog1.Filters = {tr("Waveファイル(*.wav)"), tr("全てのファイル (*)")};
     WavePlayer->setColoredButtons(WavePlayerControl::PlayButton | WavePlayerControl::StopButton);
     // The player's two buttons take the player's place in the Tab order.
     setTabOrder(FileFindButton, WavePlayer->playButton());
@@ -181,6 +194,7 @@ TControlForm::~TControlForm() = default;
 
 void TControlForm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) platform::AskForTitleBarOnly(winId());
     QDialog::showEvent(event);
     if (!event->spontaneous()) platform::Guarded([this] { FormShow(); });
 }
@@ -222,6 +236,26 @@ void TControlForm::MouseMovedOver(QWidget* widget)
     if (const Handler handler = mouseMoveHandlers_.at(component)) (this->*handler)();
 }
 
+void TControlForm::FitCaptions()
+{
+    // The layout is made for the Japanese captions in a narrower font than
+    // most systems have. The alarm time's caption must not lose its end.
+    constexpr int Margin = 8;
+    WidenLeftToFit(AlarmLabel, Margin);
+    // Translated captions are longer: one that needs more room takes it
+    // beside it, up to the next control or the group's edge. The controls
+    // keep their places and the dialog its size; the Japanese layout stays
+    // as it is.
+    if (LooksGroup->title() == QStringLiteral("外観")) return;  // not a text: the layout's own caption
+    WidenLeftToFit(AlarmWaveLabel, Margin);
+    WidenLeftToFit(AlarmMesLabel, Margin);
+    WidenRightToFit(IntervalLabel, MovementGroup->width() - Margin);
+    WidenRightToFit(HourLabel, AlarmMinuteEdit->x());
+    WidenRightToFit(MinuteLabel, AlarmGroup->width() - Margin);
+    WidenRightToFit(TestPlayLabel, WavePlayer->x());
+    for (QCheckBox* check : findChildren<QCheckBox*>()) WidenRightToFit(check, check->parentWidget()->width() - Margin);
+}
+
 void TControlForm::PopConfig()
 {
     SecondHandCheck->setChecked(Config.SecondHand);
@@ -247,7 +281,8 @@ void TControlForm::PushConfig()
     const int32_t interval = ConvertText(IntervalEdit, IntervalEdit->text());
     if (interval < 0) {
         IntervalEdit->setFocus(Qt::OtherFocusReason);
-        throw platform::RangeError("更新間隔 " + platform::IntToStr(interval) + " は 0 から 2147483647 の範囲にありません");
+        throw platform::RangeError(
+            platform::Format(platform::Tr("TControlForm", "更新間隔 %1 は 0 から 2147483647 の範囲にありません"), platform::IntToStr(interval)));
     }
     const int32_t hour = ConvertText(AlarmHourEdit, AlarmHourEdit->text());
     const int32_t minute = ConvertText(AlarmMinuteEdit, AlarmMinuteEdit->text());
@@ -351,22 +386,22 @@ void TControlForm::DefaultButtonClick()
     AlarmMesEdit->clear();
 }
 
-void TControlForm::Hint(const char* text) { StatusBar->showMessage(QString::fromUtf8(text)); }
+void TControlForm::Hint(const QString& text) { StatusBar->showMessage(text); }
 
-void TControlForm::SecondHandCheckMouseMove() { Hint("秒針の表示／非表示を切り替えます。"); }
-void TControlForm::TicksCheckMouseMove() { Hint("12時から3時間毎の位置に目盛りを付けます。"); }
-void TControlForm::ColorButtonMouseMove() { Hint("頭の色を変えます。"); }
-void TControlForm::EyeCheckMouseMove() { Hint("マウスカーソルにあわせて目玉を動かします(未サポート)"); }
-void TControlForm::SmoothMoveCheckMouseMove() { Hint("長針と短針を毎秒毎／1分毎に動かします。"); }
-void TControlForm::IntervalLabelMouseMove() { Hint("小さくすると更新間隔が短く、大きくすると長くなります。"); }
-void TControlForm::AutoModeCheckMouseMove() { Hint("サイズ変更の後、自動的に移動モードに復帰するようにします。"); }
-void TControlForm::AlarmGroupMouseMove() { Hint("アラームを設定できます。"); }
-void TControlForm::AlarmCheckMouseMove() { Hint("アラームを鳴らす／鳴らさないを切り替えます。"); }
-void TControlForm::AlarmLabelMouseMove() { Hint("アラーム時刻を24時間制で設定して下さい。"); }
-void TControlForm::AlarmWaveLabelMouseMove() { Hint("Waveファイルを鳴らしたいときは、ここに設定して下さい。"); }
-void TControlForm::FileFindButtonMouseMove() { Hint("ファイル一覧からWaveファイルを選択します。"); }
-void TControlForm::TestPlayLabelMouseMove() { Hint("設定したWaveファイルをテスト演奏します。"); }
-void TControlForm::AlarmMesLabelMouseMove() { Hint("表示したいメッセージがあれば、設定して下さい。"); }
-void TControlForm::OKButtonMouseMove() { Hint("設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。"); }
-void TControlForm::CancelButtonMouseMove() { Hint("設定の変更をキャンセルして、このウィンドウを閉じます。"); }
-void TControlForm::DefaultButtonMouseMove() { Hint("初期設定の通りに戻します。"); }
+void TControlForm::SecondHandCheckMouseMove() { Hint(tr("秒針の表示／非表示を切り替えます。")); }
+void TControlForm::TicksCheckMouseMove() { Hint(tr("12時から3時間毎の位置に目盛りを付けます。")); }
+void TControlForm::ColorButtonMouseMove() { Hint(tr("頭の色を変えます。")); }
+void TControlForm::EyeCheckMouseMove() { Hint(tr("マウスカーソルにあわせて目玉を動かします(未サポート)")); }
+void TControlForm::SmoothMoveCheckMouseMove() { Hint(tr("長針と短針を毎秒毎／1分毎に動かします。")); }
+void TControlForm::IntervalLabelMouseMove() { Hint(tr("小さくすると更新間隔が短く、大きくすると長くなります。")); }
+void TControlForm::AutoModeCheckMouseMove() { Hint(tr("サイズ変更の後、自動的に移動モードに復帰するようにします。")); }
+void TControlForm::AlarmGroupMouseMove() { Hint(tr("アラームを設定できます。")); }
+void TControlForm::AlarmCheckMouseMove() { Hint(tr("アラームを鳴らす／鳴らさないを切り替えます。")); }
+void TControlForm::AlarmLabelMouseMove() { Hint(tr("アラーム時刻を24時間制で設定して下さい。")); }
+void TControlForm::AlarmWaveLabelMouseMove() { Hint(tr("Waveファイルを鳴らしたいときは、ここに設定して下さい。")); }
+void TControlForm::FileFindButtonMouseMove() { Hint(tr("ファイル一覧からWaveファイルを選択します。")); }
+void TControlForm::TestPlayLabelMouseMove() { Hint(tr("設定したWaveファイルをテスト演奏します。")); }
+void TControlForm::AlarmMesLabelMouseMove() { Hint(tr("表示したいメッセージがあれば、設定して下さい。")); }
+void TControlForm::OKButtonMouseMove() { Hint(tr("設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。")); }
+void TControlForm::CancelButtonMouseMove() { Hint(tr("設定の変更をキャンセルして、このウィンドウを閉じます。")); }
+void TControlForm::DefaultButtonMouseMove() { Hint(tr("初期設定の通りに戻します。")); }

@@ -123,8 +123,9 @@ protected:
 private:
     using Handler = void (TControlForm::*)();
 
+    void FitCaptions();
     void SetAlarmControls(bool enabled);
-    void Hint(const char* text);
+    void Hint(const QString& text);
     void MouseMovedOver(QWidget* widget);
 
     std::unique_ptr<Ui::TControlForm> ui_;

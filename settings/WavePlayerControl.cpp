@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 
 #include "platform/ErrorGuard.h"
+#include "platform/MessageDialogs.h"
 #include "platform/WaveDevice.h"
 
 namespace {
@@ -68,7 +70,8 @@ WavePlayerControl::WavePlayerControl(platform::WaveDevice& device, QWidget* pare
     subscription_ = device_.Subscribe([this](platform::WaveDevice::Event event) {
         switch (event) {
         case platform::WaveDevice::Event::Opened:
-        case platform::WaveDevice::Event::Ended: SetAvailable(true, false); break;
+        case platform::WaveDevice::Event::Ended:
+        case platform::WaveDevice::Event::Failed: SetAvailable(true, false); break;
         case platform::WaveDevice::Event::Closed: SetAvailable(false, false); break;
         }
     });
@@ -94,8 +97,17 @@ void WavePlayerControl::DrawGlyphs()
 
 void WavePlayerControl::PlayClick()
 {
-    device_.Play();
+    // Stop first: a Play that fails at once brings Play back before it returns.
     SetAvailable(false, true);
+    QPointer<WavePlayerControl> control(this);
+    device_.Play([control] {
+        if (control) control->ReportFailure();
+    });
+}
+
+void WavePlayerControl::ReportFailure()
+{
+    platform::ShowMessage(platform::MessageKind::Error, device_.ErrorReport(device_.FileName()));
 }
 
 void WavePlayerControl::StopClick()

@@ -6,7 +6,9 @@
 // Availability follows the device: neither button while nothing is open; Play
 // once a file is open; Stop after a click on Play; Play again after a click on
 // Stop or when the sound ends. A Play started elsewhere (the alarm) leaves the
-// buttons as they are until the sound ends.
+// buttons as they are until the sound ends. A sound that cannot be heard (no
+// sound output, or one lost while playing) brings Play back; when it was this
+// control's Play, the device's error is shown as a file that fails to open is.
 
 #include <QWidget>
 
@@ -38,6 +40,7 @@ public:
 private:
     void PlayClick();
     void StopClick();
+    void ReportFailure();
     void SetAvailable(bool play, bool stop);
     void DrawGlyphs();
 

@@ -154,4 +154,40 @@ TEST(AlarmDue, ASkippedAlarmMinuteRingsOnceWithinTheHour)
         EXPECT_EQ(AlarmDue(c.now, c.hour, c.minute, c.lastFired, c.previous), c.due) << c.what;
 }
 
+// The same record read in another time zone.
+platform::LocalTimeRecord InZone(uint32_t zone, platform::LocalTimeRecord t)
+{
+    t.zone = zone;
+    return t;
+}
+
+// A change of the time zone moves the clock's time of day as a step would,
+// but skips no alarm minute: the alarm keeps to the new zone's clock.
+TEST(AlarmDue, AZoneChangeIsNotASkippedMinute)
+{
+    const AlarmMark never;
+    const StepCase cases[] = {
+        {"an hour east, over the alarm minute", On(1, 1, 7, 10, 0), InZone(1, On(1, 1, 8, 10, 0)), 7, 30, never,
+         std::nullopt},
+        {"the same jump in one zone is the clock set forward", On(1, 1, 7, 10, 0), On(1, 1, 8, 10, 0), 7, 30, never,
+         Fired(1, 450)},
+        {"eight hours east, over midnight", On(1, 1, 23, 50, 0), InZone(1, On(1, 2, 7, 50, 0)), 7, 30, never,
+         std::nullopt},
+        {"half an hour east, into the alarm minute: it is 07:30 now", On(1, 1, 7, 0, 10),
+         InZone(1, On(1, 1, 7, 30, 10)), 7, 30, never, Fired(1, 450)},
+        {"an hour west after it rang", On(1, 1, 7, 45, 0), InZone(1, On(1, 1, 6, 45, 0)), 7, 30, Fired(1, 450),
+         std::nullopt},
+        {"then 07:30 of the new zone: it rang on this date already", InZone(1, On(1, 1, 7, 29, 59)),
+         InZone(1, On(1, 1, 7, 30, 0)), 7, 30, Fired(1, 450), std::nullopt},
+        {"an hour west before it rang: 07:30 of the new zone rings", InZone(1, On(1, 1, 7, 29, 59)),
+         InZone(1, On(1, 1, 7, 30, 0)), 7, 30, never, Fired(1, 450)},
+        {"the next day in the new zone", InZone(1, On(1, 2, 7, 29, 59)), InZone(1, On(1, 2, 7, 30, 0)), 7, 30,
+         Fired(1, 450), Fired(2, 450)},
+        {"a step within the new zone still rings", InZone(2, On(3, 29, 1, 59, 59)), InZone(2, On(3, 29, 3, 0, 0)), 2,
+         30, never, AlarmMark{2026, 3, 29, 150}},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_EQ(AlarmDue(c.now, c.hour, c.minute, c.lastFired, c.previous), c.due) << c.what;
+}
+
 }  // namespace

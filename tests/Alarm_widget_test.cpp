@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include "platform/LocalTime.h"
 #include "platform/MessageDialogs.h"
 #include "platform/WaveDevice.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestFiles.h"
 #include "support/WaveFiles.h"
 
 using platform::LocalTimeRecord;
@@ -39,6 +42,13 @@ LocalTimeRecord At(uint16_t day, uint16_t hour, uint16_t minute, uint16_t second
 {
     LocalTimeRecord t = platform::TimeOfDay(hour, minute, second, milliseconds);
     t.day = day;
+    return t;
+}
+
+// The same time read after the time zone changed.
+LocalTimeRecord InNewZone(LocalTimeRecord t)
+{
+    t.zone = 1;
     return t;
 }
 
@@ -161,6 +171,10 @@ TEST_F(AlarmTest, FiresAtTheAlarmMinuteOnce)
          {At(1, 1, 59, 58), At(1, 1, 59, 59), At(1, 3, 0, 0), At(1, 3, 0, 1), At(1, 3, 30, 0)}, 2},
         {"the first redraw after start, past the minute: nothing to catch up", true, 7, 30, Wake, true,
          {At(1, 7, 45, 0), At(1, 7, 45, 1)}, -1},
+        {"a zone an hour east, over the alarm minute: not a skipped minute", true, 7, 30, Wake, true,
+         {At(1, 7, 10, 0), InNewZone(At(1, 8, 10, 0)), InNewZone(At(1, 8, 10, 1))}, -1},
+        {"a zone an hour west: the new zone's 07:30 rings, once", true, 7, 30, Wake, true,
+         {At(1, 8, 0, 5), InNewZone(At(1, 7, 0, 6)), InNewZone(At(1, 7, 30, 0)), InNewZone(At(1, 7, 30, 1))}, 2},
     };
     for (const AlarmCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,24 +287,24 @@ TEST_F(AlarmTest, TicksGoOnWhileTheBoxIsOpenAndTheAlarmFiresOnce)
 }
 
 // After a restart no dialog has opened the stored wave: the alarm opens it
-// itself. A wave that cannot be opened is reported with its text and code,
-// and the message follows once that box is closed.
+// itself. A wave that cannot be opened leaves the alarm silent: its box says
+// why after the message, with the device's text and code and the file.
 TEST_F(AlarmTest, OpensTheStoredWaveWhenItFires)
 {
     const std::string playable = folder.WriteWave("chime.wav", 2000, 44100);
     const std::string fifo = folder.Path("pipe.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string silent = Wake + "\r\n\r\nアラームの音を鳴らせません。\r\n";
     const struct {
         const char* what;
         std::string wave;
-        std::vector<std::string> boxes;  // error report, then the message
+        std::string box;
     } cases[] = {
-        {"a playable wave", playable, {Wake}},
+        {"a playable wave", playable, Wake},
         {"a missing wave", folder.Path("gone.wav"),
-         {"指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)\r\n" +
-              folder.Path("gone.wav"),
-          Wake}},
-        {"a FIFO is not read", fifo, {"指定したファイルを読み込めません。\r\n(ｴﾗｰｺｰﾄﾞ:348)\r\n" + fifo, Wake}},
+         silent + "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。\r\n(ｴﾗｰｺｰﾄﾞ:275)\r\n" +
+             folder.Path("gone.wav")},
+        {"a FIFO is not read", fifo, silent + "指定したファイルを読み込めません。\r\n(ｴﾗｰｺｰﾄﾞ:348)\r\n" + fifo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,13 +316,66 @@ TEST_F(AlarmTest, OpensTheStoredWaveWhenItFires)
         Config.WaveName = c.wave;
         ASSERT_FALSE(device.IsOpen());
         TickAt(At(1, 7, 30, 0));
-        const bool playable = c.boxes.size() == 1;
-        EXPECT_EQ(plays, playable ? 1 : 0);
-        EXPECT_EQ(device.IsOpen(), playable);
-        ASSERT_EQ(boxes.size(), c.boxes.size());
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            EXPECT_EQ(boxes[i].text, c.boxes[i]);
-            EXPECT_EQ(boxes[i].kind, i + 1 < boxes.size() ? MessageKind::Error : MessageKind::Custom);
+        const bool opens = c.wave == playable;
+        EXPECT_EQ(plays, opens ? 1 : 0);
+        EXPECT_EQ(device.IsOpen(), opens);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].kind, MessageKind::Custom);
+    }
+}
+
+// With no sound output the alarm is never silent without a word: one box,
+// the message and then why, also when there is no message. An output lost
+// while the wave plays brings the same box after the message's. The disk
+// output, working, receives the sound and no word of failure.
+TEST_F(AlarmTest, AnAlarmThatCannotSoundSaysWhy)
+{
+    const std::string out = folder.Path("out.raw");
+    const std::string why = "アラームの音を鳴らせません。\r\n";
+    auto reason = [](int code, const std::string& wave) {
+        return platform::WaveErrorText(code) + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(code) + ")\r\n" + wave;
+    };
+    const std::string wave = folder.WriteWave("chime.wav", 1000);
+    const struct {
+        const char* what;
+        const char* driver;
+        std::string output;
+        std::string message;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"a driver that fails", "no-such-driver", "", Wake,
+         {Wake + "\r\n\r\n" + why + reason(platform::wave_error::DriverNotLoaded, wave)}},
+        {"a driver that fails, no message", "no-such-driver", "", "",
+         {why + reason(platform::wave_error::DriverNotLoaded, wave)}},
+        {"an output lost while playing", "disk", "/dev/full", Wake,
+         {Wake, Wake + "\r\n\r\n" + why + reason(platform::wave_error::OutputFailed, wave)}},
+        {"an output lost while playing, no message", "disk", "/dev/full", "",
+         {why + reason(platform::wave_error::OutputFailed, wave)}},
+        {"the disk output", "disk", out, Wake, {Wake}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ScopedEnvironment driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnvironment output("SDL_DISKAUDIOFILE", c.output);
+        Config.AlarmHour = 7;
+        Config.AlarmMinute = 30;
+        Config.AlarmMes = c.message;
+        Config.WaveName = wave;
+        platform::SetLocalTimeSource([] { return At(1, 7, 30, 0); });
+        EXPECT_NO_THROW(clock->PaintVobi());
+        EXPECT_TRUE(RunUntil([&] { return boxes.size() >= c.boxes.size() && !device.IsPlaying(); }));
+        EXPECT_FALSE(RunUntil([&] { return boxes.size() > c.boxes.size(); }, 300)) << "nothing more comes";
+        std::vector<std::string> texts;
+        for (const Box& box : boxes) {
+            texts.push_back(box.text);
+            EXPECT_EQ(box.kind, MessageKind::Custom);
+        }
+        EXPECT_EQ(texts, c.boxes);
+        if (c.output == out) {
+            EXPECT_GE(QFileInfo(QString::fromStdString(out)).size(), qint64(device.Length()));
         }
     }
 }

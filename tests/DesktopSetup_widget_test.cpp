@@ -1,5 +1,6 @@
 // Qt's standard dialogs speak the program's language once Qt's own Japanese
-// translations are loaded, whatever the user's locale; the translations and
+// translations are loaded, while the program speaks Japanese (as it does
+// here: this program never chooses another language); the translations and
 // the window icon wait until they are needed, and a message box that comes
 // before the clock is on screen still has both.
 
@@ -26,29 +27,43 @@ bool HasJapanese(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
 }
 
-// First in this program: nothing has loaded the translations yet. (The icon
-// is compiled into the program only; desktop_e2e.sh checks it on the real
-// first-run notice.)
+// The program as it starts: nothing has loaded the translations, and a first
+// box comes before the clock is up, as the first-run notice does. Seen once,
+// before any test runs, so that no test depends on running first.
+struct FirstBox {
+    bool seen = false;
+    QString cancelBefore;  // what the box's Cancel is named from before it comes
+    QString cancelWhileShown;
+};
+FirstBox firstBox;
+
+class ProgramStart : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (firstBox.seen) return;
+        PresentAsDesktopProgram();
+        firstBox.cancelBefore = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        QTimer::singleShot(0, [] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!shown) return;
+            firstBox.seen = true;
+            firstBox.cancelWhileShown = QCoreApplication::translate("QPlatformTheme", "Cancel");
+            shown->button(QMessageBox::Ok)->click();
+        });
+        platform::ShowMessage(platform::MessageKind::Custom, "設定を作成しました");
+    }
+};
+::testing::Environment* const programStart = ::testing::AddGlobalTestEnvironment(new ProgramStart);
+
+// (The icon is compiled into the program only; desktop_e2e.sh checks it on
+// the real first-run notice.)
 TEST(DesktopSetupTest, BoxBeforeTheClockIsUpSpeaksJapanese)
 {
-    PresentAsDesktopProgram();
-    // Not needed for the clock's first face, so not loaded yet.
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
-
-    // What the box's buttons are named from, while it is on screen.
-    bool seen = false;
-    QString cancel;
-    QTimer::singleShot(0, [&seen, &cancel] {
-        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!shown) return;
-        seen = true;
-        cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
-        shown->button(QMessageBox::Ok)->click();
-    });
-    platform::ShowMessage(platform::MessageKind::Custom, "設定を作成しました");
-
-    ASSERT_TRUE(seen);
-    EXPECT_TRUE(HasJapanese(cancel)) << cancel.toStdString();
+    // Not needed for the clock's first face, so not loaded before the box.
+    EXPECT_EQ(firstBox.cancelBefore, QStringLiteral("Cancel"));
+    ASSERT_TRUE(firstBox.seen);
+    EXPECT_TRUE(HasJapanese(firstBox.cancelWhileShown)) << firstBox.cancelWhileShown.toStdString();
 }
 
 TEST(DesktopSetupTest, StandardDialogsSpeakJapanese)

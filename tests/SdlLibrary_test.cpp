@@ -30,10 +30,13 @@ constexpr const char* kLibraryWithoutSdl = "kernel32.dll";
 constexpr const char* kLibraryWithoutSdl = "libz.so.1";
 #endif
 
-// First in this program: nothing has asked for SDL yet.
+// Noted as the program starts, before any test (in whatever order they run,
+// however often) has asked for SDL.
+const bool sdlLoadedWithTheProgram = InProcess(platform::SdlLibraryName());
+
 TEST(SdlLibraryTest, LoadedAtTheFirstUseOnly)
 {
-    EXPECT_FALSE(InProcess(platform::SdlLibraryName())) << "loaded with the program";
+    EXPECT_FALSE(sdlLoadedWithTheProgram) << "loaded with the program";
 
     const platform::SdlFunctions* sdl = platform::Sdl();
     ASSERT_NE(sdl, nullptr);
@@ -41,7 +44,8 @@ TEST(SdlLibraryTest, LoadedAtTheFirstUseOnly)
     EXPECT_EQ(platform::Sdl(), sdl);
     for (const void* function : {(void*)sdl->RWFromFile, (void*)sdl->LoadWAV_RW, (void*)sdl->FreeWAV, (void*)sdl->GetError,
                                  (void*)sdl->InitSubSystem, (void*)sdl->QuitSubSystem, (void*)sdl->OpenAudioDevice,
-                                 (void*)sdl->CloseAudioDevice, (void*)sdl->PauseAudioDevice})
+                                 (void*)sdl->CloseAudioDevice, (void*)sdl->PauseAudioDevice,
+                                 (void*)sdl->GetAudioDeviceStatus})
         EXPECT_NE(function, nullptr);
 }
 

@@ -72,7 +72,6 @@ protected:
     {
         watchdog.stop();
         ProcessDeferredDeletes();
-        delete ControlForm.data();  // one a failed run left behind
         TControlForm::CloseWave();
         platform::TheWaveDevice().Close();
         clock.reset();
@@ -204,7 +203,7 @@ TEST_F(SettingsCommandTest, TheClockGoesOnWhileTheDialogIsOpen)
     });
 }
 
-TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockFaceAndDialog)
+TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockAndFaceAndReleasesTheDialog)
 {
     // A stored record can hold any interval; the dialog refuses a negative one
     // on OK, so it reaches the timer from a run ended with Cancel.
@@ -229,16 +228,16 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockFaceAndD
     EXPECT_EQ(FaceBuffer->Width(), widthBefore);
     EXPECT_EQ(HeadPixel(), facePixelsBefore);
 
+    // The failed step leaves no dialog behind: it is released as after a good run.
     ProcessDeferredDeletes();
-    ASSERT_FALSE(dialog.isNull()) << "the dialog must not be released";
-    EXPECT_EQ(ControlForm.data(), dialog.data());
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(ControlForm.isNull());
 
     // The program end does not depend on that dialog.
     TControlForm::CloseWave();
     EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
 
-    // A later run with a good interval takes over; the hidden dialog stays.
+    // A later run with a good interval takes over.
     RunSettings([](TControlForm& form) {
         form.IntervalEdit->setText("400");
         Ok(form);
@@ -247,8 +246,6 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockFaceAndD
     EXPECT_EQ(HeadPixel(), Rgb(Red));
     ProcessDeferredDeletes();
     EXPECT_TRUE(ControlForm.isNull());
-    EXPECT_FALSE(dialog.isNull());
-    delete dialog.data();
 }
 
 TEST_F(SettingsCommandTest, AWaveOutlivesTheReleasedDialogAndTheProgramEndClosesIt)

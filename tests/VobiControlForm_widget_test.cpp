@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/Screen.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -30,6 +33,7 @@
 #include "settings/SpinEdit.h"
 #include "settings/VobiControlForm.h"
 #include "settings/WavePlayerControl.h"
+#include "support/TemporaryFolder.h"
 #include "support/WaveFiles.h"
 #include "support/TestFiles.h"
 
@@ -134,21 +138,32 @@ TEST_F(ControlFormTest, WindowAsLaidOut)
     EXPECT_EQ(form->size(), QSize(384, 414));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     // At the layout's place (645, 32) where the screen has room for it; a
-    // screen narrower or lower than that (a scaled screen) still shows all of it.
-    const struct {
-        platform::ScreenSize screen;
-        QPoint place;
-    } screens[] = {
-        {{1029, 446}, {645, 32}},
-        {{1028, 768}, {644, 32}},
-        {{512, 384}, {128, 0}},
-        {{300, 200}, {0, 0}},
+    // screen narrower or lower than that (a scaled screen) still shows all of
+    // it. With several monitors, the place is read on the clock's.
+    const auto screenAt = [](int32_t x, int32_t width, int32_t height) {
+        const platform::DesktopRect area{x, 0, width, height};
+        return platform::ScreenArea{area, area};
     };
-    for (const auto& s : screens) {
-        platform::SetScreenSizeSource([&] { return s.screen; });
-        EXPECT_EQ(TControlForm().pos(), s.place) << s.screen.width << "x" << s.screen.height;
+    const struct {
+        std::vector<platform::ScreenArea> screens;
+        QPoint place;
+    } layouts[] = {
+        {{screenAt(0, 1029, 446)}, {645, 32}},
+        {{screenAt(0, 1028, 768)}, {644, 32}},
+        {{screenAt(0, 512, 384)}, {128, 0}},
+        {{screenAt(0, 300, 200)}, {0, 0}},
+        {{screenAt(0, 1024, 768), screenAt(1024, 1920, 1080)}, {1669, 32}},
+        {{screenAt(0, 1024, 768), screenAt(-1920, 1920, 1080)}, {-1275, 32}},
+    };
+    for (const auto& l : layouts) {
+        platform::SetScreensSource([&] { return l.screens; });
+        // The clock stands on the last screen listed.
+        const platform::DesktopRect clock = l.screens.back().total;
+        platform::SetMainWindowSource([clock] { return std::optional(platform::DesktopRect{clock.x + 10, 10, 100, 100}); });
+        EXPECT_EQ(TControlForm().pos(), l.place) << l.screens.back().total.x << "," << l.screens.back().total.width;
     }
-    platform::SetScreenSizeSource({});
+    platform::SetMainWindowSource({});
+    platform::SetScreensSource({});
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -647,6 +662,51 @@ TEST_F(ControlFormTest, PlayerButtonsFollowTheDevice)
 
     TControlForm::CloseWave();
     EXPECT_EQ(available(), State(false, false));
+}
+
+// Test play without a sound output returns to Play at once, or when the
+// output is lost while playing, and shows the device's error as a file that
+// fails to open does; the disk output plays and says nothing.
+TEST_F(ControlFormTest, TestPlayThatCannotBeHeardReturnsToPlayAndSaysWhy)
+{
+    const std::string out = folder.Path("out.raw");
+    const std::string wave = folder.WriteWave("chime.wav", 1000);
+    const struct {
+        const char* what;
+        const char* driver;
+        std::string output;
+        int code;  // 0: plays
+    } cases[] = {
+        {"a driver that fails", "no-such-driver", "", platform::wave_error::DriverNotLoaded},
+        {"an output lost while playing", "disk", "/dev/full", platform::wave_error::OutputFailed},
+        {"the disk output", "disk", out, 0},
+    };
+    Config.AlarmOn = true;
+    Show();
+    form->OpenWave(wave);
+    QToolButton* play = form->WavePlayer->playButton();
+    QToolButton* stop = form->WavePlayer->stopButton();
+    const auto available = [&] { return std::pair(play->isEnabled(), stop->isEnabled()); };
+    using State = std::pair<bool, bool>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnvironment output("SDL_DISKAUDIOFILE", c.output);
+        shown.clear();
+        ASSERT_EQ(available(), State(true, false));
+        const size_t from = platform::TheWaveDevice().Position();  // where a lost output stopped it
+        play->click();
+        ASSERT_TRUE(RunUntil([&] { return available() == State(true, false); }));
+        EXPECT_FALSE(platform::TheWaveDevice().IsPlaying());
+        if (c.code == 0) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_GE(QFileInfo(QString::fromStdString(out)).size(), qint64(platform::TheWaveDevice().Length() - from));
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, MessageKind::Error);
+        EXPECT_EQ(shown[0].text, platform::WaveErrorText(c.code) + "\r\n(ｴﾗｰｺｰﾄﾞ:" + std::to_string(c.code) + ")\r\n" + wave);
+    }
 }
 
 TEST_F(ControlFormTest, SoundEndingAfterTheDialogIsGoneReachesNoDialog)

@@ -6,12 +6,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "config/VobiControlRegistry.h"
@@ -93,7 +96,10 @@ TEST_F(ClockWindow, SecondStartLoadsWhatTheCloseStored)
 {
     {
         auto first = CreateClock();
-        first->setGeometry(-40, 30, 300, 200);
+        first->SetLeft(-40);  // as a drag and a resize leave it
+        first->SetTop(30);
+        first->SetWidth(300);
+        first->SetHeight(200);
         Config.HeadColor = 0x0000FF00;
         Config.AlarmMes = "おはよう";
         Config.Interval = 250;
@@ -161,6 +167,36 @@ TEST_F(ClockWindow, DamagedStoreIsReportedAndKeptUntilTheNextSave)
     EXPECT_NE(ReadFile(StorePath() + ".damaged").find("dword:zz"), std::string::npos);
 }
 
+// The window takes what FormCreate made for the run with it, and leaves no
+// program-wide name pointing at it or at what it freed (ASan: no use after
+// free, no double free); pictures made by someone else are not its to free.
+TEST_F(ClockWindow, DestroyedWindowFreesWhatItMadeAndLeavesNoNameDangling)
+{
+    auto clock = CreateClock();
+    ASSERT_EQ(VobiForm, clock.get());
+    ASSERT_TRUE(VobiRegistry && FaceBuffer && HandBuffer);
+    clock.reset();
+    EXPECT_EQ(VobiForm, nullptr);
+    EXPECT_EQ(VobiRegistry, nullptr);
+    EXPECT_EQ(FaceBuffer, nullptr);
+    EXPECT_EQ(HandBuffer, nullptr);
+
+    TFaceBuffer face;
+    THandBuffer hands;
+    FaceBuffer = &face;
+    HandBuffer = &hands;
+    auto windowOnly = std::make_unique<TVobiForm>();  // never created: it made nothing
+    windowOnly.reset();
+    EXPECT_EQ(FaceBuffer, &face);
+    EXPECT_EQ(HandBuffer, &hands);
+    FaceBuffer = nullptr;
+    HandBuffer = nullptr;
+
+    clock = CreateClock();  // a second window after the first is gone
+    EXPECT_EQ(VobiForm, clock.get());
+    EXPECT_TRUE(VobiRegistry && FaceBuffer && HandBuffer);
+}
+
 TEST_F(ClockWindow, MenuItemsKeepTheModeInvariant)
 {
     auto clock = CreateClock();
@@ -192,6 +228,34 @@ TEST_F(ClockWindow, ShortcutsActWhileTheClockHasTheFocus)
     EXPECT_TRUE(InSizeMode(*clock));
     QTest::keyClick(clock.get(), Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(InMoveMode(*clock));
+}
+
+TEST_F(ClockWindow, MenuKeyAndShiftF10OpenTheMenuAtTheCentre)
+{
+    auto clock = CreateClock();
+    clock->show();
+    clock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(clock.get()));
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        QTest::keyClick(clock.get(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(clock->PopupMenu1->isVisible()) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(clock->PopupMenu1->pos(), clock->mapToGlobal(clock->rect().center()));
+        clock->PopupMenu1->close();
+    }
+}
+
+// Assistive technology reads the clock as the program's title, and the time
+// it shows as its description, renewed with each new minute.
+TEST_F(ClockWindow, TellsAssistiveTechnologyItsNameAndTime)
+{
+    const auto shortTime = [](int hour, int minute) { return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat); };
+    now = platform::TimeOfDay(10, 0, 30);
+    auto clock = CreateClock();
+    EXPECT_EQ(clock->accessibleName(), QStringLiteral("Tockabelle"));
+    EXPECT_EQ(clock->accessibleDescription(), shortTime(10, 0));
+    now = platform::TimeOfDay(10, 1, 0);
+    clock->PaintVobi();
+    EXPECT_EQ(clock->accessibleDescription(), shortTime(10, 1));
 }
 
 TEST_F(ClockWindow, MenuHasItsFiveItemsInOrder)
@@ -334,7 +398,7 @@ TEST_F(ClockWindow, ExitClosesAndStoresThePlace)
 {
     auto clock = CreateClock();
     clock->show();
-    clock->move(333, 222);
+    Drag(*clock, {128, 128}, {233, 122});
     clock->Exit1->trigger();
     EXPECT_FALSE(clock->isVisible());
     const std::string store = ReadFile(StorePath());
@@ -407,11 +471,16 @@ TEST_F(ClockWindow, StoredPlaceOffTheScreensOrTooLargeIsCorrectedAtStart)
 
 TEST_F(ClockWindow, ScreenRemovedOrShrunkWhileRunningBringsTheClockBack)
 {
-    UseScreens({WholeScreen(0, 0, 1024, 768), WholeScreen(1024, 0, 1920, 1080)});
-    auto clock = CreateClock();
+    const std::vector<platform::ScreenArea> two = {WholeScreen(0, 0, 1024, 768), WholeScreen(1024, 0, 1920, 1080)};
+    UseScreens(two);
+    CreateClock()->close();
+    StoreDword(StorePath(), "PosX", 1500);
+    StoreDword(StorePath(), "PosY", 600);
+    StoreDword(StorePath(), "Width", 400);
+    StoreDword(StorePath(), "Height", 400);
     shown.clear();  // the first-run notice
+    auto clock = CreateClock();
     clock->show();
-    clock->setGeometry(1500, 600, 400, 400);
     platform::NotifyScreensChanged();
     EXPECT_EQ(clock->geometry(), QRect(1500, 600, 400, 400)) << "still on the second screen";
 
@@ -425,5 +494,38 @@ TEST_F(ClockWindow, ScreenRemovedOrShrunkWhileRunningBringsTheClockBack)
     EXPECT_EQ(clock->geometry(), QRect(0, 0, 300, 200));
     EXPECT_EQ(FaceBuffer->Width(), 300);
     EXPECT_EQ(FaceBuffer->Height(), 200);
+
+    UseScreens(two);  // and both come back
+    platform::NotifyScreensChanged();
+    EXPECT_EQ(clock->geometry(), QRect(1500, 600, 400, 400)) << "the clock returns to its place and size";
+    EXPECT_EQ(FaceBuffer->Width(), 400);
+
+    UseScreens({WholeScreen(0, 0, 300, 200)});
+    platform::NotifyScreensChanged();
+    clock->move(20, 10);  // the window manager's doing, not the user's
+    clock->Exit1->trigger();
+    const std::string store = ReadFile(StorePath());
+    for (const char* value : {"\"PosX\"=dword:000005dc", "\"PosY\"=dword:00000258", "\"Width\"=dword:00000190",
+                              "\"Height\"=dword:00000190"})
+        EXPECT_NE(store.find(value), std::string::npos) << value << " in\n" << store;
     for (const ShownMessage& message : shown) ADD_FAILURE() << message.text;
+}
+
+TEST_F(ClockWindow, WhereTheWindowSystemKeepsPlacesToItselfTheStoredPlaceStays)
+{
+    // A native Wayland client: the compositor places the window and never says where.
+    platform::SetWindowPlacesKnown(false);
+    auto clock = CreateClock();
+    shown.clear();
+    clock->show();
+    clock->move(0, 0);
+    Drag(*clock, {128, 128}, {40, 40});
+    clock->Size1->trigger();
+    Drag(*clock, {200, 200}, {30, 20});
+    clock->Exit1->trigger();
+    platform::SetWindowPlacesKnown(true);
+    const std::string store = ReadFile(StorePath());
+    for (const char* value : {"\"PosX\"=dword:00000064", "\"PosY\"=dword:00000064", "\"Width\"=dword:0000011e",
+                              "\"Height\"=dword:00000114"})
+        EXPECT_NE(store.find(value), std::string::npos) << value << " in\n" << store;
 }

@@ -7,14 +7,15 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/WaveDevice.h"
-#include "support/WaveFiles.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"
+#include "support/WaveFiles.h"
 
 using platform::DeviceError;
 using platform::WaveDevice;
@@ -157,9 +158,10 @@ TEST_F(WaveDeviceTest, FailedOpenLeavesNothingOpen)
 
 TEST_F(WaveDeviceTest, CommandsOnANeverOpenedDeviceRaise)
 {
-    for (auto command : {&WaveDevice::Play, &WaveDevice::Stop}) {
+    const std::function<void()> commands[] = {[this] { device.Play(); }, [this] { device.Stop(); }};
+    for (const auto& command : commands) {
         try {
-            (device.*command)();
+            command();
             ADD_FAILURE() << "no error";
         } catch (const DeviceError& error) {
             EXPECT_STREQ(error.what(), "MCI ﾃﾞﾊﾞｲｽがありません");
@@ -235,49 +237,84 @@ TEST_F(WaveDeviceTest, PlayWhilePlayingGoesOn)
     device.Close();
 }
 
-namespace {
-
-// Sets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
-
-}  // namespace
-
-TEST_F(WaveDeviceTest, WithoutSoundOutputFileOpensAndPlayOnlySetsTheCode)
+// A sound that cannot be heard ends its play, says why in the last error,
+// tells the views (Failed) and the caller of the Play that started it, once:
+// at once when the output cannot be reached, later when it is lost while
+// playing (SDL's disk output writing into a full device).
+TEST_F(WaveDeviceTest, ASoundThatCannotBeHeardEndsAndSaysWhy)
 {
-    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-    device.Open(folder.WriteWave("chime.wav", 200));
-    EXPECT_TRUE(device.IsOpen());
-    EXPECT_NO_THROW(device.Play());
-    EXPECT_EQ(device.ErrorCode(), wave_error::DriverNotLoaded);
-    EXPECT_EQ(device.ErrorText(), platform::WaveErrorText(wave_error::DriverNotLoaded));
-    EXPECT_FALSE(device.IsPlaying());
-    EXPECT_NO_THROW(device.Stop());
-    EXPECT_EQ(device.ErrorCode(), 0);
+    const struct {
+        const char* what;
+        const char* driver;
+        const char* output;  // SDL_DISKAUDIOFILE
+        bool failsAtOnce;
+        int code;
+    } cases[] = {
+        {"a driver that cannot start", "no-such-driver", "", true, wave_error::DriverNotLoaded},
+        {"an output lost while playing", "disk", "/dev/full", false, wave_error::OutputFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnvironment output("SDL_DISKAUDIOFILE", c.output);
+        events.clear();
+        device.Open(folder.WriteWave("chime.wav", 2000));
+        EXPECT_TRUE(device.IsOpen()) << "a valid file opens without a sound output";
+        for (int attempt = 1; attempt <= 2; ++attempt) {  // the next Play tries the output afresh
+            SCOPED_TRACE(attempt);
+            int failures = 0;
+            EXPECT_NO_THROW(device.Play([&] {
+                ++failures;
+                EXPECT_FALSE(device.IsPlaying());
+                EXPECT_EQ(events.back(), WaveDevice::Event::Failed) << "the views hear of it first";
+            }));
+            EXPECT_EQ(failures, c.failsAtOnce ? 1 : 0);
+            ASSERT_TRUE(RunUntil([&] { return failures > 0; }));
+            Idle(200);
+            EXPECT_EQ(failures, 1);
+            EXPECT_FALSE(device.IsPlaying());
+            EXPECT_EQ(device.ErrorCode(), c.code);
+            EXPECT_EQ(device.ErrorText(), platform::WaveErrorText(c.code));
+            EXPECT_EQ(Count(WaveDevice::Event::Failed), attempt);
+            EXPECT_EQ(Count(WaveDevice::Event::Ended), 0);
+            EXPECT_LT(device.Position(), device.Length()) << "not played through into nothing";
+        }
+        EXPECT_NO_THROW(device.Stop());
+        EXPECT_EQ(device.ErrorCode(), 0);
+        device.Close();
+    }
+    EXPECT_EQ(platform::WaveErrorText(wave_error::DriverNotLoaded), "サウンド出力のドライバを読み込めません。");
+    EXPECT_EQ(platform::WaveErrorText(wave_error::OutputFailed),
+              "サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。");
+}
+
+// A Play while the sound plays leaves it playing; its failure still goes to
+// the caller that started it, and a stopped sound's caller hears nothing.
+TEST_F(WaveDeviceTest, OnlyTheCallerOfTheRunningPlayHearsOfItsFailure)
+{
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironment output("SDL_DISKAUDIOFILE", "/dev/full");
+    device.Open(folder.WriteWave("chime.wav", 2000));
+    std::vector<std::string> told;
+    device.Play([&] { told.push_back("first"); });
+    device.Play([&] { told.push_back("second"); });
+    ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
+    Idle(200);
+    EXPECT_EQ(told, std::vector<std::string>{"first"});
+
+    told.clear();
+    device.Play([&] { told.push_back("stopped"); });
+    device.Stop();
+    Idle(300);
+    EXPECT_TRUE(told.empty());
     device.Close();
 }
 
 TEST_F(WaveDeviceTest, DiskDriverReceivesTheSamplesOnlyWhilePlaying)
 {
     const std::string out = folder.Path("out.raw");
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv file("SDL_DISKAUDIOFILE", out);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironment file("SDL_DISKAUDIOFILE", out);
     device.Open(folder.WriteWave("chime.wav", 300));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));  // opening alone writes nothing
     device.Play();
@@ -290,8 +327,23 @@ TEST_F(WaveDeviceTest, DiskDriverReceivesTheSamplesOnlyWhilePlaying)
     device.Close();
 }
 
-TEST(TheWaveDevice, IsOneObjectForTheWholeProgram)
+// The dialog's player, the alarm and the program end each ask for the
+// device anew: what one of them opens, plays or closes, the others see.
+TEST(TheWaveDevice, WhatOneCallerOpensAndPlaysTheOthersSee)
 {
-    EXPECT_EQ(&platform::TheWaveDevice(), &platform::TheWaveDevice());
+    testsupport::WaveFolder folder;
+    std::vector<WaveDevice::Event> seen;
+    const int id = platform::TheWaveDevice().Subscribe([&seen](WaveDevice::Event event) { seen.push_back(event); });
+    EXPECT_FALSE(platform::TheWaveDevice().IsOpen()) << "nothing opened behind the user's back";
+    const std::string path = folder.WriteWave("shared.wav", 3000);
+    platform::TheWaveDevice().Open(path);
+    EXPECT_EQ(platform::TheWaveDevice().FileName(), path);
+    platform::TheWaveDevice().Play();
+    EXPECT_TRUE(platform::TheWaveDevice().IsPlaying());
+    platform::TheWaveDevice().Stop();
+    EXPECT_FALSE(platform::TheWaveDevice().IsPlaying());
+    platform::TheWaveDevice().Close();
     EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
+    EXPECT_EQ(seen, (std::vector{WaveDevice::Event::Opened, WaveDevice::Event::Closed}));
+    platform::TheWaveDevice().Unsubscribe(id);
 }

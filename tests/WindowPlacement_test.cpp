@@ -1,6 +1,7 @@
 // Where the clock may stand on a given screen layout: kept where it is while
 // a square of its face can be reached, brought fully onto the nearest screen
-// when not, and never larger than the desktop.
+// when not, and never larger than the desktop; and the place the user chose,
+// which only the user changes.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,10 @@ TEST(PlaceOnScreens, KeepsWhatCanBeReachedAndBringsBackWhatCannot)
         {"only wider than the desktop", {300, 50, 1100, 300}, small, {0, 50, 1024, 300}},
         {"larger than its screen but not the desktop, lost", {4000, 0, 1500, 700}, leftMonitor, {0, 0, 1366, 700}},
         {"no screens: as it is", {5000, 5000, 256, 256}, {}, {5000, 5000, 256, 256}},
+        // The stand-in screen of a window system with no monitor on.
+        {"only a screen of no size: as it is", {5000, 5000, 256, 256}, {Screen(0, 0, 0, 0)}, {5000, 5000, 256, 256}},
+        {"a screen of no size beside a real one", {1700, 900, 256, 256}, {Screen(0, 0, 0, 0), Screen(0, 0, 1024, 768)},
+         {768, 512, 256, 256}},
     };
     for (const PlaceCase& c : cases) {
         const DesktopRect placed = PlaceOnScreens(c.stored, c.screens);
@@ -78,6 +83,73 @@ TEST(ReachableIn, ASquareOfTheSideInsideTheEllipse)
         {"a wide strip but only 40 pixels tall", {100, -216, 256, 256}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ReachableIn(c.window, screen), c.reachable) << c.what;
+}
+
+// The user's place through a session: loaded, fitted to screens that come and
+// go, dragged by the user, and the window manager's own moves.
+TEST(ChosenPlace, OnlyTheUserChangesIt)
+{
+    const std::vector<ScreenArea> two = {Screen(0, 0, 1024, 768), Screen(1024, 0, 1024, 768)};
+    const std::vector<ScreenArea> left = {Screen(0, 0, 1024, 768)};
+    const std::vector<ScreenArea> low = {Screen(0, 0, 1024, 480)};
+    ChosenPlace place;
+    place.SetTop(300);
+    place.SetLeft(1700);
+    place.SetHeight(200);
+    place.SetWidth(200);
+    const DesktopRect chosen{1700, 300, 200, 200};
+
+    EXPECT_EQ(place.Fit(two), chosen);
+    place.Reported({412, 284, 200, 200});  // the window manager centres the new window
+    EXPECT_EQ(place.Chosen(), chosen) << "a place the user did not choose is not stored";
+    EXPECT_EQ(place.Fit(left), (DesktopRect{824, 300, 200, 200})) << "the right monitor unplugged";
+    EXPECT_EQ(place.Chosen(), chosen);
+    EXPECT_EQ(place.Fit(two), chosen) << "plugged in again: back to the chosen place";
+
+    place.UserMoves();
+    place.Reported({1500, 250, 200, 200});
+    place.Reported({1600, 200, 200, 200});
+    EXPECT_EQ(place.Chosen(), (DesktopRect{1600, 200, 200, 200})) << "dragged by the user";
+    EXPECT_EQ(place.Fit(left), (DesktopRect{824, 200, 200, 200}));
+    place.Reported({824, 200, 200, 200});  // the fit itself, as the window system reports it
+    place.Reported({0, 0, 200, 200});      // and the window manager's own move afterwards
+    EXPECT_EQ(place.Chosen(), (DesktopRect{1600, 200, 200, 200})) << "a fit ends the user's drag";
+
+    place.UserMoves();
+    place.Reported({100, 100, 200, 200});  // dragged on the remaining monitor
+    EXPECT_EQ(place.Fit(two), (DesktopRect{100, 100, 200, 200}));
+    EXPECT_EQ(place.Chosen(), (DesktopRect{100, 100, 200, 200}));
+
+    place.UserResizes();
+    place.Reported({100, 100, 600, 700});
+    EXPECT_EQ(place.Chosen(), (DesktopRect{100, 100, 600, 700})) << "resized by the user";
+    EXPECT_EQ(place.Fit(low), (DesktopRect{100, 0, 600, 480})) << "a lower screen cuts what is shown";
+    EXPECT_EQ(place.Chosen(), (DesktopRect{100, 100, 600, 700}));
+    EXPECT_EQ(place.Fit({}), (DesktopRect{100, 100, 600, 700})) << "no monitor: nothing is fitted";
+    EXPECT_EQ(place.Fit(two), (DesktopRect{100, 100, 600, 700})) << "a monitor on again: the whole clock back";
+}
+
+// A native Wayland client never learns where its window stands: the place
+// stays as loaded, while the size follows the user's resize.
+TEST(ChosenPlace, WherePlacesAreUnknownThePlaceStaysAsLoaded)
+{
+    ChosenPlace place(false);
+    place.SetLeft(300);
+    place.SetTop(200);
+    place.SetWidth(240);
+    place.SetHeight(240);
+    const std::vector<ScreenArea> screen = {Screen(0, 0, 1024, 768)};
+    EXPECT_EQ(place.Fit(screen), (DesktopRect{0, 0, 240, 240}));
+    place.Reported({0, 0, 640, 1024});  // a tiling compositor's tile
+    place.UserMoves();
+    place.Reported({0, 0, 240, 240});
+    EXPECT_EQ(place.Chosen(), (DesktopRect{300, 200, 240, 240}));
+    place.UserResizes();
+    place.Reported({0, 0, 320, 300});
+    EXPECT_EQ(place.Chosen(), (DesktopRect{300, 200, 320, 300}));
+    // A stored place from another desktop layout costs nothing in size.
+    place.SetLeft(5000);
+    EXPECT_EQ(place.Fit(screen), (DesktopRect{0, 0, 320, 300}));
 }
 
 }  // namespace

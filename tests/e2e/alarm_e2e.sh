@@ -3,6 +3,8 @@
 # 15 seconds before its alarm minute with a stored wave and message; the
 # settings dialog opens the wave; at the alarm the wave plays (SDL's disk
 # output grows) and one message box opens while the clock keeps ticking.
+# Then an alarm without a message whose sound driver cannot start: its box
+# says why.
 set -uo pipefail
 BIN=${1:?usage: alarm_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -30,7 +32,7 @@ write_alarm_store "$WAVE" "$MESSAGE"
 start_display || exit 1
 
 START=$(now)
-FAKETIME="@2026-12-14 07:29:45" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+FAKETIME="@2026-12-14 07:29:45" LD_PRELOAD="$FAKETIME_LIB" \
   "$BIN/tockabelle" 2>>"$WORK/clock.log" &
 CLOCK_PID=$!
 ALARM=$(calc "$START + 15")  # 07:30:00 on the clock's time
@@ -81,6 +83,27 @@ clock_shot "$WORK/after1.png"; sleep 1.2; clock_shot "$WORK/after2.png"
 check "the clock ticks on" pictures_differ "$WORK/after1.png" "$WORK/after2.png"
 echo "alarm at +15 s, box after $LATE s, caption $CAPTION, sound file $(file_size "$SDL_DISKAUDIOFILE") bytes"
 
+close_window "$CLOCK"
+check "closing the clock ends it" wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID=
+
+# --- An alarm that cannot sound -------------------------------------------------
+# No message and a sound driver that cannot start: the alarm is not silent
+# without a word; its box says why (E2E_SHOTS keeps alarm-silent.png).
+write_alarm_store "$WAVE" ""
+FAKETIME="@2026-12-14 07:29:57" SDL_AUDIODRIVER=no-such-driver LD_PRELOAD="$FAKETIME_LIB" \
+  "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the clock window appears" wait_until 10 find_clock
+check "a box says the alarm cannot sound" wait_until 15 has_dialog "$CLOCK_PID"
+sleep 0.5
+check "exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
+BOX=$(dialog_windows "$CLOCK_PID" | head -n 1)
+CAPTION=$(xdotool getwindowname "$BOX")
+check "the box's caption is Tockabelle ($CAPTION)" [ "$CAPTION" = Tockabelle ]
+screenshot "${E2E_SHOTS:-$WORK}/alarm-silent.png"
+dismiss_dialog "$CLOCK_PID"
+check "OK closes the box" wait_until 5 not has_dialog "$CLOCK_PID"
 close_window "$CLOCK"
 check "closing the clock ends it" wait_until 10 ended "$CLOCK_PID"
 CLOCK_PID=

@@ -14,7 +14,7 @@ start_display || exit 1
 
 start_clock() {  # start_clock [FAKETIME]
   if [ -n "${1:-}" ]; then
-    FAKETIME="$1" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+    FAKETIME="$1" LD_PRELOAD="$FAKETIME_LIB" "$BIN/tockabelle" 2>>"$WORK/clock.log" &
   else
     "$BIN/tockabelle" 2>>"$WORK/clock.log" &
   fi

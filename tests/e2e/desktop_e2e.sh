@@ -12,6 +12,8 @@ source "$(dirname "$0")/lib.sh"
 
 begin_clock_test
 export SDL_AUDIODRIVER=dummy
+# The program's own texts: Japanese under a Japanese locale.
+use_locale ja_JP.UTF-8 || exit 1
 
 # --- The command line, on no display at all ---------------------------------
 run_without_display() {  # run_without_display ARGS...: sets STATUS, OUT, ERR
@@ -48,12 +50,33 @@ DEPENDS=$(dpkg-deb -f "$DEB" Depends 2>/dev/null)
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 qt6-qpa-plugins; do
   check "the package depends on $package ($DEPENDS)" grep -q "\b$package\b" <<<"$DEPENDS"
 done
+check "the package depends on a Japanese font" grep -qF 'fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic' <<<"$DEPENDS"
+check "the maintainer has an address ($(dpkg-deb -f "$DEB" Maintainer))" \
+  sh -c 'dpkg-deb -f "$1" Maintainer | grep -q "<[^ @]*@[^ ]*>"' _ "$DEB"
+# lintian: no error and no warning (--fail-on); the informational tags it
+# prints are shown in the log.
+lintian_root=()
+[ "$(id -u)" -eq 0 ] && lintian_root=(--allow-root)
+lintian "${lintian_root[@]}" --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1
+LINTIAN_STATUS=$?
+cat "$WORK/lintian.log"
+check "lintian finds no error and no warning in the package" [ "$LINTIAN_STATUS" -eq 0 ]
 
 ROOT="$WORK/root"
 dpkg-deb -x "$DEB" "$ROOT"
 DESKTOP_FILE=$(ls "$ROOT"/usr/share/applications/*.desktop 2>/dev/null | head -n 1)
 METAINFO=$(ls "$ROOT"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
 check "the program is installed as /usr/bin/tockabelle" [ -x "$ROOT/usr/bin/tockabelle" ]
+DOC="$ROOT/usr/share/doc/tockabelle"
+check "the package carries a machine-readable copyright file" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$DOC/copyright"
+check "the package carries its changelog" sh -c 'zcat "$1" | head -n 1 | grep -q "^tockabelle (1.0)"' _ "$DOC/changelog.gz"
+# The manual page is --help: its synopsis and its options say what --help says.
+HELP=$("$ROOT/usr/bin/tockabelle" --help)
+check "the Japanese manual page tells --help's options" \
+  sh -c 'man_page=$(MANWIDTH=200 man -l "$1" 2>/dev/null); printf "%s" "$man_page" | grep -qF -- "$2"' _ \
+  "$ROOT/usr/share/man/ja/man1/tockabelle.1.gz" "$(printf '%s\n' "$HELP" | grep -- '--version' | sed 's/.*--version *//')"
+check "the English manual page names the program and its options" \
+  sh -c 'MANWIDTH=200 man -l "$1" 2>/dev/null | grep -q -- "--version"' _ "$ROOT/usr/share/man/man1/tockabelle.1.gz"
 check "the menu entry passes desktop-file-validate" desktop-file-validate "$DESKTOP_FILE"
 check "the metainfo passes appstreamcli validate" appstreamcli validate --no-net "$METAINFO"
 check "the menu entry is named Tockabelle" grep -qx 'Name=Tockabelle' "$DESKTOP_FILE"
@@ -165,7 +188,7 @@ CLOCK_PID=
 # Alarm at 07:30 with the message "朝" and no wave; the clock starts at 07:29:57.
 write_alarm_store "" "朝"
 FAKETIME="@2026-12-14 07:29:57" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  LD_PRELOAD="$FAKETIME_LIB" \
   "$ROOT/usr/bin/tockabelle" 2>>"$WORK/clock.log" &
 CLOCK_PID=$!
 check "the alarm's box opens" wait_until 15 has_dialog "$CLOCK_PID"

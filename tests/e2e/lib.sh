@@ -4,6 +4,18 @@
 
 E2E_FAILURES=0
 
+# libfaketime's preload library, where this system's architecture keeps it.
+faketime_library() {
+  local library multiarch
+  library=$(dpkg -L libfaketime 2>/dev/null | grep -m 1 '/libfaketime[.]so[.]1$')
+  if [ -z "$library" ]; then
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null)
+    library=/usr/lib/$multiarch/faketime/libfaketime.so.1
+  fi
+  echo "$library"
+}
+FAKETIME_LIB=$(faketime_library)
+
 # A test's own folder and store: WORK, XDG_CONFIG_HOME and STORE are set, and
 # at exit the clock (CLOCK_PID) is killed, the display stopped and WORK removed.
 begin_clock_test() {
@@ -36,6 +48,27 @@ wait_until() {
     [ $SECONDS -ge $deadline ] && return 1
     sleep 0.1
   done
+}
+
+# generate_locale DIR NAME: compiles the locale NAME (ja_JP.UTF-8, ...) from
+# the system's locale sources into DIR, for LOCPATH=DIR.
+generate_locale() {
+  local dir=$1 name=$2
+  [ -d "$dir/$name" ] && return 0
+  mkdir -p "$dir"
+  # -c: a locale source that only warns still gives its locale.
+  localedef -c -i "${name%%.*}" -f "${name##*.}" "$dir/$name" >/dev/null 2>&1
+  [ -d "$dir/$name" ] || { echo "cannot generate the locale $name" >&2; return 1; }
+}
+# use_locale NAME: the clock and the tools run under the locale NAME from here
+# on (generated into the test's folder); C and C.UTF-8 are built in.
+use_locale() {
+  case $1 in
+    C | C.UTF-8 | POSIX) ;;
+    *) generate_locale "$WORK/locales" "$1" || return 1; export LOCPATH="$WORK/locales" ;;
+  esac
+  # (bash itself would warn that it cannot take a locale from LOCPATH.)
+  { export LC_ALL=$1 LANG=$1 LANGUAGE=; } 2>/dev/null
 }
 
 # Starts Xvfb on a display number it picks itself (so runs side by side never

@@ -11,8 +11,9 @@ source "$(dirname "$0")/lib.sh"
 begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/audio.raw"
-# xprop prints texts as they are only in a UTF-8 locale.
-export LC_ALL=C.UTF-8
+# The program's own Japanese texts, under a Japanese locale; xprop prints
+# texts as they are only in a UTF-8 locale.
+use_locale ja_JP.UTF-8 || exit 1
 SHOTS=${E2E_SHOTS:-$WORK}
 start_display || exit 1
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The clock window and the program on the real binary (Xvfb 1024x768,
 # openbox): stored places off the screen or absurdly large, a click that is
-# only a click, one clock per user, the termination signals at start and at a
+# only a click, one clock per user (a lock no clock answers for, whatever it
+# holds, is taken over), the termination signals at start and at a
 # failing save, and the alarm after a restart (a playable, a missing and a
 # FIFO wave; SDL's disk output shows the sound) and on the spring-forward day.
 set -uo pipefail
@@ -12,7 +13,6 @@ begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/sound.raw"
 export FAKETIME_DONT_FAKE_MONOTONIC=1
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
 hex8() { printf '%08x' "$1"; }
 
@@ -111,6 +111,39 @@ start_clock
 check "the killed clock's lock does not block the next start" wait_until 15 find_clock
 stop_clock
 
+# A lock that no clock answers for is taken over whatever it holds; a running
+# clock answers whatever its lock holds, and is raised.
+LOCK="$(dirname "$STORE")/Tockabelle.lock"
+cp "$(command -v sleep)" "$WORK/tockabelle"  # another program of the clock's name
+"$WORK/tockabelle" 600 & NAMESAKE=$!
+leave_lock() {  # leave_lock KIND
+  rm -rf "$LOCK"
+  case $1 in
+    empty) : > "$LOCK" ;;
+    random) head -c 64 /dev/urandom > "$LOCK" ;;
+    folder) mkdir "$LOCK" ;;
+    other-host) printf '4242\ntockabelle\nanother-%s\n' "$(hostname)" > "$LOCK" ;;
+    namesake) printf '%s\ntockabelle\n%s\n' "$NAMESAKE" "$(hostname)" > "$LOCK" ;;
+  esac
+}
+for kind in empty random folder other-host namesake; do
+  leave_lock "$kind"
+  start_clock
+  check "lock $kind, no clock: the clock starts" wait_until 15 find_clock
+  leave_lock "$kind"
+  xdotool windowminimize --sync "$CLOCK" >/dev/null 2>&1
+  "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+  SECOND_PID=$!
+  check "lock $kind, a clock running: a second start ends" wait_until 10 ended "$SECOND_PID"
+  wait "$SECOND_PID"; SECOND_STATUS=$?
+  check "lock $kind, a clock running: with status 0 ($SECOND_STATUS)" [ "$SECOND_STATUS" -eq 0 ]
+  FIRST_PID=$CLOCK_PID FIRST=$CLOCK
+  check "lock $kind, a clock running: it comes to the front" wait_until 5 visible
+  stop_clock
+done
+kill "$NAMESAKE"; wait "$NAMESAKE" 2>/dev/null
+rm -rf "$LOCK"
+
 # Two starts at the same moment: one clock, and the store is written once, whole.
 "$BIN/tockabelle" 2>>"$WORK/clock.log" & A=$!
 "$BIN/tockabelle" 2>>"$WORK/clock.log" & B=$!
@@ -163,9 +196,8 @@ for wave in "$WAVE" "$WORK/gone.wav" "$WORK/pipe.wav"; do
     check "$name: one box, the message" wait_until 5 not has_dialog "$CLOCK_PID"
   else
     check "$name: no sound" [ ! -s "$SDL_DISKAUDIOFILE" ]
-    dismiss_dialog "$CLOCK_PID"
     sleep 0.5
-    check "$name: the message follows the error box" wait_until 5 has_dialog "$CLOCK_PID"
+    check "$name: one box, the message and why the sound failed" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
     dismiss_dialog "$CLOCK_PID"
     check "$name: then no box is left" wait_until 5 not has_dialog "$CLOCK_PID"
   fi

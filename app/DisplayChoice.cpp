@@ -1,0 +1,36 @@
+#include "DisplayChoice.h"
+
+#include "platform/Translation.h"
+
+DisplayChoice ChooseDisplay(const DisplayEnvironment& environment)
+{
+    if (!environment.qtPlatform.empty()) {
+        const bool wayland = environment.qtPlatform.rfind("wayland", 0) == 0;
+        return wayland && !environment.waylandPluginInstalled ? DisplayChoice::NoWaylandPlugin
+                                                               : DisplayChoice::AsConfigured;
+    }
+    if (!environment.x11Display.empty()) return DisplayChoice::X11;
+    if (environment.waylandDisplay.empty()) return DisplayChoice::NoDisplay;
+    return environment.waylandPluginInstalled ? DisplayChoice::Wayland : DisplayChoice::NoWaylandPlugin;
+}
+
+std::string QtPlatformFor(DisplayChoice choice, const DisplayEnvironment& environment)
+{
+    switch (choice) {
+    case DisplayChoice::X11:
+        // An X server that does not answer (a stale DISPLAY) leaves the Wayland
+        // session the clock runs in.
+        return !environment.waylandDisplay.empty() && environment.waylandPluginInstalled ? "xcb;wayland" : "xcb";
+    case DisplayChoice::Wayland:
+        return "wayland";
+    default:
+        return environment.qtPlatform;
+    }
+}
+
+std::string NoDisplayLine(DisplayChoice choice)
+{
+    if (choice == DisplayChoice::NoWaylandPlugin)
+        return platform::Tr("DisplayChoice", "Tockabelle を Wayland で表示するには Qt の Wayland プラグイン（Debian では qt6-wayland パッケージ）が必要です。");
+    return platform::Tr("DisplayChoice", "Tockabelle にはグラフィカルなデスクトップ（X11 または Wayland）が必要です。");
+}
