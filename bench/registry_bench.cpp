@@ -1,5 +1,6 @@
 // What a start and a close of the clock cost in the file hive when the store
-// is large: reading the text alone (4,000 and 240,000 values), opening the key
+// is large: reading the text alone (4,000 and 240,000 values, and 1 MiB of
+// lines that cannot be read), opening the key
 // and reading the seven values of a start, the store's whole ReadConfig, and a
 // save of seven values with its one atomic replacement.
 //
@@ -61,6 +62,18 @@ void ParseText(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(ParseText)->Arg(4000)->Arg(240000)->Unit(benchmark::kMillisecond);
+
+// The largest store the hive reads (1 MiB) made of nothing but lines that
+// cannot be read: each is skipped and counted, none may cost more than a
+// good line.
+void ParseBadLines(benchmark::State& state)
+{
+    std::string text = "Windows Registry Editor Version 5.00\n";
+    while (text.size() + 2 <= platform::hive::kMaxFileSize) text += "x\n";
+    for (auto _ : state) benchmark::DoNotOptimize(platform::hive::Parse(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(ParseBadLines)->Unit(benchmark::kMillisecond);
 
 void OpenAndReadSevenValues(benchmark::State& state)
 {

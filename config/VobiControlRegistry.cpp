@@ -70,6 +70,19 @@ private:
 
 std::string CannotOpenKey() { return platform::Format(platform::Tr("TVobiRegistry", "レジストリキー '%1' を開けません"), kKeyPath); }
 
+// A save that failed as a whole: it names the save, then why (the file and
+// the system's reason), never one of its values, since none was stored.
+[[noreturn]] void CannotSave(const std::string& why)
+{
+    throw platform::RegistryError(platform::Format(platform::Tr("TVobiRegistry", "設定を保存できません（%1）"), why));
+}
+
+// The documented text first, then what the store can say about the cause.
+std::string WithCause(const std::string& text, const std::string& cause)
+{
+    return cause.empty() ? text : text + "\n" + cause;
+}
+
 }  // namespace
 
 TConfig DefaultConfig()
@@ -144,20 +157,22 @@ void TVobiRegistry::ReadConfig()
     for (bool created = false;; created = true) {
         KeyCloser closer(registry_);
         const bool opened = registry_.OpenKey(kKeyPath, false);
+        // Lines of the store that could not be read were left out: the load
+        // reads what is there and then reports them, with the first value
+        // that failed, in one error.
+        const std::string unreadLines = opened ? registry_.UnreadLines() : std::string();
         // A key without any of the clock's values is a first run that ended
         // before it stored them (the program was closed with the notice
-        // open), not a damaged store: it is registered again.
-        if (opened && (created || HoldsAnyClockValue())) {
-            window_.SetTop(registry_.ReadInteger("PosY"));
-            window_.SetLeft(registry_.ReadInteger("PosX"));
-            window_.SetHeight(registry_.ReadInteger("Height"));
-            window_.SetWidth(registry_.ReadInteger("Width"));
-            TConfigBlock bytes{};
-            const std::size_t size = ReadConfigBytes(bytes);
-            if (size > 0) Config = ApplyConfigBytes(Config, bytes.data(), size);
-            Config.WaveName = ReadText("WaveName");
-            Config.AlarmMes = ReadText("AlarmMes");
-            RememberStoredBlock(bytes, size);
+        // open), not a damaged store: it is registered again. One whose
+        // values may be among the lines left out is not.
+        if (opened && (created || HoldsAnyClockValue() || !unreadLines.empty())) {
+            try {
+                LoadValues();
+            } catch (const platform::RegistryError& error) {
+                if (unreadLines.empty()) throw;
+                throw platform::RegistryError(WithCause(unreadLines, error.what()));
+            }
+            if (!unreadLines.empty()) throw platform::RegistryError(unreadLines);
             return;
         }
         // A key that still cannot be opened right after it was created would
@@ -165,6 +180,20 @@ void TVobiRegistry::ReadConfig()
         if (created) throw platform::RegistryError(CannotOpenKey());
         CreateConfig();
     }
+}
+
+void TVobiRegistry::LoadValues()
+{
+    window_.SetTop(registry_.ReadInteger("PosY"));
+    window_.SetLeft(registry_.ReadInteger("PosX"));
+    window_.SetHeight(registry_.ReadInteger("Height"));
+    window_.SetWidth(registry_.ReadInteger("Width"));
+    TConfigBlock bytes{};
+    const std::size_t size = ReadConfigBytes(bytes);
+    if (size > 0) Config = ApplyConfigBytes(Config, bytes.data(), size);
+    Config.WaveName = ReadText("WaveName");
+    Config.AlarmMes = ReadText("AlarmMes");
+    RememberStoredBlock(bytes, size);
 }
 
 void TVobiRegistry::RecoverConfig()
@@ -252,8 +281,7 @@ void TVobiRegistry::WriteConfig()
     // are not lost.
     if (!registry_.OpenKey(kKeyPath, true)) {
         const std::string reason = registry_.OpenFailure();
-        throw platform::RegistryError(platform::Format(platform::Tr("TVobiRegistry", "設定を保存できません（%1）"),
-                                                       CannotOpenKey() + (reason.empty() ? "" : ": " + reason)));
+        CannotSave(CannotOpenKey() + (reason.empty() ? "" : ": " + reason));
     }
     const TConfigBlock block = BlockToSave();
     registry_.WriteInteger("PosY", window_.Top());
@@ -263,8 +291,8 @@ void TVobiRegistry::WriteConfig()
     registry_.WriteBinaryData("Config", block.data(), block.size());
     registry_.WriteString("WaveName", Config.WaveName);
     registry_.WriteString("AlarmMes", Config.AlarmMes);
-    // The save lands whole or not at all; its error names the value and says why.
-    registry_.Flush();
+    // The save lands whole or not at all.
+    Flush();
     RememberStoredBlock(block, block.size());
 }
 
@@ -272,7 +300,7 @@ void TVobiRegistry::CreateConfig()
 {
     KeyCloser closer(registry_);
     if (!registry_.OpenKey(kFirstRunKeyPath, true)) {
-        platform::ShowMessage(platform::MessageKind::Custom, platform::Tr("TVobiRegistry", kRegisterFailedMessage));
+        platform::ShowMessage(platform::MessageKind::Custom, WithCause(platform::Tr("TVobiRegistry", kRegisterFailedMessage), registry_.OpenFailure()));
         throw platform::ProgramExit{};
     }
     platform::ShowMessage(platform::MessageKind::Custom, platform::Tr("TVobiRegistry", kRegisteringMessage));
@@ -285,5 +313,14 @@ void TVobiRegistry::CreateConfig()
     Config = DefaultConfig();
     const TConfigBlock block = EncodeConfig(Config);
     registry_.WriteBinaryData("Config", block.data(), block.size());
-    registry_.Flush();
+    Flush();
+}
+
+void TVobiRegistry::Flush()
+{
+    try {
+        registry_.Flush();
+    } catch (const platform::RegistryError& error) {
+        CannotSave(error.what());
+    }
 }

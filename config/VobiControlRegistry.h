@@ -100,7 +100,9 @@ public:
     // order, each as soon as it is read; a failing value stops the load there.
     // A key that cannot be opened for full access, or that holds none of the
     // clock's values (a first run ended before it stored them), runs
-    // CreateConfig first.
+    // CreateConfig first. Lines of the store that could not be read are
+    // reported after the values (with the first value that failed), so the
+    // load ends in an error and RecoverConfig gives their values defaults.
     void ReadConfig();
     // After a load that stopped on an error: reads every value again on its
     // own, so that one bad value costs no other. A value that cannot be read
@@ -113,11 +115,13 @@ public:
     // Stores top, left, height, width, Config, WaveName and AlarmMes as one
     // save; creates the key again when it has gone away since start-up. A
     // "Config" value whose record the user has not changed is written back
-    // with its bytes as they were read.
+    // with its bytes as they were read. A save that fails says so
+    // ("設定を保存できません") with the file and the system's reason.
     void WriteConfig();
     // First run: creates the key, tells the user and stores the defaults
     // (Config becomes DefaultConfig()). When the key cannot be created the user
-    // is told and platform::ProgramExit is thrown.
+    // is told, with the file and the cause when the store can say, and
+    // platform::ProgramExit is thrown.
     void CreateConfig();
 
 private:
@@ -129,6 +133,9 @@ private:
         TConfigBlock asLoaded{};
     };
 
+    void LoadValues();
+    // Stores the values written; a failure names the save, not a value.
+    void Flush();
     bool HoldsAnyClockValue();
     std::size_t ReadConfigBytes(TConfigBlock& bytes);
     void RememberStoredBlock(const TConfigBlock& bytes, std::size_t size);

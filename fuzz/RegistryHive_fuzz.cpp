@@ -1,8 +1,10 @@
 // The file hive's reader and writer on any bytes: whatever reads, written out
 // and read again, gives the same keys and values, and the second writing is
 // the first; and any text or bytes stored in a value come back as they were.
-// Reading bytes that are no store must fail with Damage, never crash or hang.
+// Reading bytes that are no store must fail with Damage, never crash or hang;
+// lines that do not read are skipped in order, each with its reason.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,10 +42,15 @@ bool SameValues(const hive::Hive& a, const hive::Hive& b)
     return true;
 }
 
+// The writer's own text reads whole: no line of it is skipped.
 hive::Hive ReadBack(const std::string& text)
 {
     try {
-        return hive::Parse(text);
+        hive::ParsedText parsed = hive::Parse(text);
+        for (const hive::Damage& damage : parsed.skipped)
+            std::fprintf(stderr, "line %d: %s\n%s\n", damage.line, damage.reason.c_str(), text.c_str());
+        Require(parsed.skippedCount == 0, "a line of the writer's own text does not read");
+        return std::move(parsed.hive);
     } catch (const hive::Damage& damage) {
         std::fprintf(stderr, "line %d: %s\n%s\n", damage.line, damage.reason.c_str(), text.c_str());
         Require(false, "the writer's own text does not read");
@@ -51,12 +58,22 @@ hive::Hive ReadBack(const std::string& text)
     return {};
 }
 
-// The input as a file.
+// The input as a file: what reads of it (lines that do not read are skipped,
+// each named by its line and why) survives writing and reading again.
 void ReadWriteRead(std::string_view bytes)
 {
     hive::Hive first;
     try {
-        first = hive::Parse(bytes);
+        hive::ParsedText parsed = hive::Parse(bytes);
+        Require(parsed.skippedCount >= parsed.skipped.size() &&
+                    parsed.skipped.size() == std::min(parsed.skippedCount, hive::ParsedText::kMaxSkippedNamed),
+                "the skipped lines miscounted");
+        int previous = 1;
+        for (const hive::Damage& damage : parsed.skipped) {
+            Require(damage.line > previous && !damage.reason.empty(), "skipped lines out of order or without a reason");
+            previous = damage.line;
+        }
+        first = std::move(parsed.hive);
     } catch (const hive::Damage& damage) {
         Require(damage.line >= 1 && !damage.reason.empty(), "damage without line or reason");
         return;

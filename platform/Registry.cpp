@@ -52,13 +52,11 @@ bool Registry::OpenKey(const std::string& path, bool canCreate)
 {
     CloseKey();
     key_ = backend_->OpenKey(path, canCreate);
-    if (key_ != 0) keyPath_ = path;
     return key_ != 0;
 }
 
 void Registry::CloseKey()
 {
-    firstUnflushed_.reset();
     if (key_ == 0) return;
     backend_->CloseKey(key_);
     key_ = 0;
@@ -67,11 +65,7 @@ void Registry::CloseKey()
 void Registry::Flush()
 {
     if (key_ == 0) return;
-    if (const std::optional<std::string> reason = backend_->Flush(key_)) {
-        // A flush with no value pending only creates the key: name the key.
-        throw RegistryError(Format(Tr("Registry", "%1 のデータを書き込めません（%2）"), Quoted(firstUnflushed_.value_or(keyPath_)), *reason));
-    }
-    firstUnflushed_.reset();
+    if (const std::optional<std::string> reason = backend_->Flush(key_)) throw RegistryError(*reason);
 }
 
 std::optional<RegistryValue> Registry::Query(const std::string& name)
@@ -84,7 +78,6 @@ void Registry::Set(const std::string& name, RegistryValue value)
 {
     if (key_ == 0 || !backend_->SetValue(key_, name, value))
         throw RegistryError(Format(Tr("Registry", "%1 のデータを書き込めません"), Quoted(name)));
-    if (!firstUnflushed_) firstUnflushed_ = name;
 }
 
 bool Registry::ValueExists(const std::string& name) { return Query(name).has_value(); }

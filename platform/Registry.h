@@ -9,7 +9,8 @@
 // Values not flushed when the key is closed are discarded.
 //
 // Every failure is a RegistryError whose message names the value (or, for a
-// store that cannot be read at all, the file and line).
+// store that cannot be read at all, the file and line; for a save that fails
+// as a whole, the file and the system's reason).
 
 #include <cstddef>
 #include <cstdint>
@@ -68,16 +69,22 @@ public:
     // A backend should keep values until then, and drop them when the key
     // closes unflushed; one that stores each value when it is set (and so
     // cannot promise all or none) has nothing left to do here.
-    // Why the last OpenKey returned 0 for a key that exists or was to be
-    // created (a file or folder that cannot be written, with the system's
-    // reason), in words; empty when there is nothing more to say.
-    virtual std::string OpenFailure() const { return {}; }
-
     virtual std::optional<std::string> Flush(RegistryKey key)
     {
         (void)key;
         return std::nullopt;
     }
+
+    // Why the last OpenKey returned 0 for a key that exists or was to be
+    // created (a file or folder that cannot be written, with the system's
+    // reason), in words; empty when there is nothing more to say.
+    virtual std::string OpenFailure() const { return {}; }
+
+    // Parts of the store that the last OpenKey found unreadable and left out
+    // (lines of a file, each costing the value it held), in words naming
+    // where; empty when everything read. The next Flush keeps a copy of the
+    // store as it was before it replaces them.
+    virtual std::string UnreadLines() const { return {}; }
 };
 
 // The backend of this platform: the Windows registry on Windows
@@ -101,12 +108,15 @@ public:
     void CloseKey();
     // Why the last OpenKey failed, when the store can say (see RegistryBackend).
     std::string OpenFailure() const { return backend_->OpenFailure(); }
+    // What the last OpenKey could not read and left out (see RegistryBackend).
+    std::string UnreadLines() const { return backend_->UnreadLines(); }
     bool HasCurrentKey() const { return key_ != 0; }
 
     // Stores every value written since the key was opened or last flushed as
     // one replacement: afterwards the store holds all of them, or, when this
-    // throws, none of them and all it held before. The RegistryError names the
-    // first of those values and the system's reason.
+    // throws, none of them and all it held before. The RegistryError says why
+    // in the system's words, naming the file; it names no value, since none
+    // was stored.
     void Flush();
 
     bool ValueExists(const std::string& name);
@@ -134,8 +144,6 @@ private:
 
     std::shared_ptr<RegistryBackend> backend_;
     RegistryKey key_ = 0;
-    std::string keyPath_;
-    std::optional<std::string> firstUnflushed_;  // name of the first value written since the last Flush
 };
 
 }  // namespace platform

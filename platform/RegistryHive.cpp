@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,6 +36,11 @@ namespace {
 
 constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
 constexpr std::string_view kTemporaryInfix = ".tmp.";
+// What the store cannot be saved into: a device, a folder, a pipe.
+std::string NotAFile(const std::string& named)
+{
+    return Format(Tr("RegistryHive", "'%1' は通常のファイルではありません"), named);
+}
 
 // ---------------------------------------------------------------- the system's file calls
 //
@@ -116,6 +122,11 @@ FileBytes ReadStore(const std::string& path)
     ::CloseHandle(handle);
     return file;
 }
+
+// Links on Windows need rights few users hold: the store is replaced where it is.
+std::string FinalTarget(const std::string& path) { return path; }
+
+bool IsOtherThanAFile(const std::string&) { return false; }
 
 bool CanOpenForWriting(const std::string& path)
 {
@@ -226,6 +237,37 @@ FileBytes ReadStore(const std::string& path)
     return file;
 }
 
+// The file a store's path stands for: the path itself or, where it is a
+// symbolic link, the end of its chain of links, so that a save replaces the
+// file the link points to and the link stays (a store kept among the user's
+// dotfiles and linked into place). A relative link is taken from the folder
+// of the link itself. A chain that does not end is given back as far as it
+// was followed, a link still, which the save refuses.
+std::string FinalTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {  // the system's own limit
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || std::size_t(n) == sizeof target) return current;
+        std::string next(target, std::size_t(n));
+        const std::size_t slash = current.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+        current = std::move(next);
+    }
+    return current;
+}
+
+// Something other than a regular file stands there: a device (a link to
+// /dev/null), a folder, a pipe, a socket, or a link that leads nowhere.
+bool IsOtherThanAFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool CanOpenForWriting(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
@@ -262,15 +304,27 @@ bool WriteAll(int fd, const std::string& text)
 // Writes `text` to `temporary`, flushes it to disk and renames it over `path`,
 // then flushes the folder so that the rename itself reaches the disk. Nothing
 // on success, else the reason.
+//
+// The save never widens who may change the store: a file that is replaced
+// keeps its mode, and a new one gets the mode the umask gives, never with
+// group or world write. Only a regular file is ever replaced: a device, a
+// folder or anything else in its place (a store linked to /dev/null) is left
+// as it is and the save refused, since replacing it would make a file of the
+// device's mode (0666) or touch a folder that is not the user's.
 std::optional<std::string> ReplaceFile(const std::string& path, const std::string& temporary, const std::string& text)
 {
     struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const bool existed = ::lstat(path.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) return NotAFile(path);
+    // A temporary file of a process that had this id before keeps its mode
+    // when opened again: made anew instead. Private until its mode is set.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644);
     if (fd < 0) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
     if (!WriteAll(fd, text)) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
-    if (!failure && existed) (void)::fchmod(fd, old.st_mode & 07777);  // the user's permissions stay
+    // A file system without modes (FAT) refuses: the file then stays private.
+    if (!failure && existed) (void)::fchmod(fd, old.st_mode & 07777);
     if (!failure && ::fsync(fd) != 0) failure = Format(Tr("RegistryHive", "'%1' をディスクに書き出せません: %2"), temporary, SystemReason());
     if (::close(fd) != 0 && !failure) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
     if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0)
@@ -333,16 +387,33 @@ std::string DamageMessage(const std::string& path, const hive::Damage& damage)
                   damage.reason);
 }
 
+// The lines a reading skipped, the first few of them by number and why.
+std::string SkippedLinesMessage(const std::string& path, const hive::ParsedText& parsed)
+{
+    constexpr std::size_t kNamed = 10;
+    std::string message;
+    for (std::size_t i = 0; i < parsed.skipped.size() && i < kNamed; ++i) {
+        const hive::Damage& damage = parsed.skipped[i];
+        if (i == 0) message = DamageMessage(path, damage);
+        else message += "\n" + Format(Tr("RegistryHive", "%1 行目が壊れています（%2）"), std::to_string(damage.line), damage.reason);
+    }
+    if (parsed.skippedCount > kNamed)
+        message += "\n" + Format(Tr("RegistryHive", "ほかに壊れている行: %1"), std::to_string(parsed.skippedCount - kNamed));
+    return message;
+}
+
 std::string CannotReadMessage(const std::string& path, const std::string& reason)
 {
     return Format(Tr("RegistryHive", "レジストリファイル '%1' を読み取れません（%2）"), path, reason);
 }
 
-bool MakeFolder(const std::string& path)
+// Makes the folder the file goes in. Nothing on success, else the reason.
+std::optional<std::string> MakeFolder(const std::string& path)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    return !error;
+    if (!error) return std::nullopt;
+    return Format(Tr("RegistryHive", "'%1' のフォルダを作成できません: %2"), path, error.message());
 }
 
 // The file and the temporary file beside it can both be written.
@@ -427,22 +498,25 @@ std::string RegistryHive::DefaultPath()
 
 std::string RegistryHive::TemporaryPath() const
 {
-    return path_ + std::string(kTemporaryInfix) + std::to_string(CurrentProcess());
+    return FinalTarget(path_) + std::string(kTemporaryInfix) + std::to_string(CurrentProcess());
 }
 
 RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
 {
     openFailure_.clear();
+    unreadLines_.clear();
     const std::optional<std::vector<std::string>> relative = RelativePath(path);
     if (!relative) return 0;
-    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt};
+    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt, false};
 
     const FileBytes file = ReadStore(path_);
     switch (file.outcome) {
     case ReadOutcome::Missing:
         break;
     case ReadOutcome::Forbidden:
-        return 0;  // the user may not read it: no key opens for full access
+        // The user may not read it: no key opens for full access.
+        openFailure_ = Format(Tr("RegistryHive", "'%1' を読み取れません: %2"), path_, file.reason);
+        return 0;
     case ReadOutcome::Unreadable:
         // Never taken for a missing key, which would start a first run over it.
         throw RegistryError(CannotReadMessage(path_, file.reason));
@@ -454,7 +528,10 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
         break;
     case ReadOutcome::Read:
         try {
-            opened.file = hive::Parse(file.bytes);
+            hive::ParsedText parsed = hive::Parse(file.bytes);
+            if (parsed.skippedCount > 0) unreadLines_ = SkippedLinesMessage(path_, parsed);
+            opened.file = std::move(parsed.hive);
+            opened.skipped = parsed.skippedCount > 0;
         } catch (const hive::Damage& damage) {
             opened.damaged = damage;
         }
@@ -462,13 +539,25 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     }
     if (opened.damaged && !create) throw RegistryError(DamageMessage(path_, *opened.damaged));
 
-    if (!opened.file.KeyExists(opened.path) && !create) return 0;
-    if (create && !MakeFolder(path_)) {
-        openFailure_ = Format(Tr("RegistryHive", "'%1' のフォルダを作成できません"), path_);
+    if (!opened.file.KeyExists(opened.path) && !create) {
+        // The key's own line may be among those skipped: a first run must
+        // not start over a store that holds it.
+        if (opened.skipped) throw RegistryError(unreadLines_);
         return 0;
     }
-    if (!CanWrite(path_, TemporaryPath())) {
-        openFailure_ = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), path_, SystemReason());
+    const std::string target = FinalTarget(path_);
+    if (IsOtherThanAFile(target)) {
+        openFailure_ = target == path_ ? NotAFile(path_)
+                                       : Format(Tr("RegistryHive", "'%1' → '%2' は通常のファイルではありません"), path_, target);
+        return 0;
+    }
+    if (create)
+        if (std::optional<std::string> failure = MakeFolder(target)) {
+            openFailure_ = *failure;
+            return 0;
+        }
+    if (!CanWrite(target, TemporaryPath())) {
+        openFailure_ = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), target, SystemReason());
         return 0;
     }
     const RegistryKey handle = next_++;
@@ -510,21 +599,27 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     if (open == open_.end()) return std::nullopt;
     OpenedKey& opened = open->second;
     const bool keyIsNew = !opened.file.FindKey(opened.path);
-    if (opened.pending.Values().empty() && !keyIsNew && !opened.damaged) return std::nullopt;
+    const bool keepCopy = opened.damaged || opened.skipped;
+    if (opened.pending.Values().empty() && !keyIsNew && !keepCopy) return std::nullopt;
 
+    // What could be read goes on; a file that could not be read at all starts anew.
     hive::Hive next = opened.damaged ? hive::Hive() : opened.file;
     hive::Key& stored = next.KeyFor(opened.path);
     for (const hive::Value& value : opened.pending.Values()) stored.Put(value);
 
-    if (!MakeFolder(path_)) return Format(Tr("RegistryHive", "'%1' のフォルダを作成できません"), path_);
-    RemoveStaleTemporaries(path_);
-    if (opened.damaged)
-        if (std::optional<std::string> failure = KeepDamaged(path_)) return failure;
-    if (std::optional<std::string> failure = ReplaceFile(path_, TemporaryPath(), hive::Serialize(next))) return failure;
+    // A link stays: the file at the end of its chain is replaced, in its own folder.
+    const std::string target = FinalTarget(path_);
+    if (IsOtherThanAFile(target)) return NotAFile(target);
+    if (std::optional<std::string> failure = MakeFolder(target)) return failure;
+    RemoveStaleTemporaries(target);
+    if (keepCopy)
+        if (std::optional<std::string> failure = KeepDamaged(target)) return failure;
+    if (std::optional<std::string> failure = ReplaceFile(target, TemporaryPath(), hive::Serialize(next))) return failure;
 
     opened.file = std::move(next);
     opened.pending = hive::Key("");
     opened.damaged.reset();
+    opened.skipped = false;
     return std::nullopt;
 }
 

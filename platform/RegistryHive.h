@@ -18,7 +18,9 @@
 // the user can type comes back as it was). Lines ending in '\' continue a hex
 // list; ';' starts a comment line, which is not kept. The hive writes UTF-8;
 // it reads UTF-8 and the editor's own exports, UTF-16LE with a byte-order mark
-// and CRLF line ends, as they are.
+// and CRLF line ends, as they are, and what editors and copy commands leave in
+// them: CR line ends, a byte-order mark at the start of a line, the header of
+// a second export joined to the first, a Ctrl+Z at the end.
 //
 // Opening a key reads and parses the file once; reads are answered from that
 // copy until the key is closed. Values set on the key stay in memory until
@@ -29,6 +31,14 @@
 // are no longer running are removed by the next save. Values not flushed when
 // the key is closed are discarded.
 //
+// The file is the user's: a store that is a symbolic link (to a file among the
+// user's dotfiles) stays a link, and the file at the end of its chain of links
+// is the one replaced, through a temporary file in that file's own folder. A
+// replaced file keeps its mode; a new one gets the umask's mode without group
+// or world write. Something other than a regular file in the store's place (a
+// link to /dev/null, a folder, a pipe) is never replaced: no key opens for
+// full access on it, and OpenFailure says why.
+//
 // Creating a key writes nothing by itself: the key reaches the file with the
 // first Flush, together with its values. A first run killed before that leaves
 // no key, and the next start is a first run again.
@@ -36,14 +46,19 @@
 // A key may be opened only when the file can be written: the file itself (when
 // it exists) must open for writing and the temporary file must be creatable.
 //
-// A damaged file (no header, bad syntax, truncated, not text, larger than any
-// store the clock writes) is a RegistryError naming the file and the line;
-// reading never changes it, and opening a key without creating it throws
-// rather than answering "missing", so that a damaged store is never mistaken
-// for a first run and overwritten. A key may be opened with `create` on a
-// damaged file (the clock's save); its Flush keeps the damaged file as
-// "<file>.damaged" (or "<file>.damaged.2", ... when that exists already) and
-// starts a new file, so nothing that was in it is lost.
+// A line that cannot be read (a dword of nine digits, a NUL, a hex list cut
+// off) costs the one value it held: the others are read, and UnreadLines
+// names the file and the skipped lines. A file that cannot be read at all (no
+// header, not text, not a regular file, larger than any store the clock
+// writes) is a RegistryError naming the file and the line. Reading never
+// changes the file. Opening a key without creating it throws rather than
+// answering "missing" when the file cannot be read at all, or when the key is
+// missing from a file with skipped lines, so that a damaged store is never
+// mistaken for a first run and overwritten. The Flush of a key opened on a
+// damaged file keeps the file as it was under "<file>.damaged" (or
+// "<file>.damaged.2", ... when that exists already), so nothing that was in
+// it is lost, and writes what could be read with the new values (a file that
+// could not be read at all starts anew).
 
 #include <map>
 #include <optional>
@@ -68,7 +83,7 @@ public:
 
     const std::string& FilePath() const { return path_; }
     // Where this process writes the next version of the file before it
-    // replaces the file.
+    // replaces the file: beside the file at the end of the store's links.
     std::string TemporaryPath() const;
 
     RegistryKey OpenKey(const std::string& path, bool create) override;
@@ -77,19 +92,22 @@ public:
     bool SetValue(RegistryKey key, const std::string& name, const RegistryValue& value) override;
     std::optional<std::string> Flush(RegistryKey key) override;
     std::string OpenFailure() const override { return openFailure_; }
+    std::string UnreadLines() const override { return unreadLines_; }
 
 private:
     struct OpenedKey {
         std::vector<std::string> path;  // full path, root key first
         hive::Hive file;                // the file as read when the key opened (or last flushed)
         hive::Key pending;              // values set since then
-        std::optional<hive::Damage> damaged;  // the file is damaged and will be kept aside
+        std::optional<hive::Damage> damaged;  // the file cannot be read at all and will be kept aside
+        bool skipped = false;                 // lines could not be read; the file will be kept aside
     };
 
     std::string path_;
     std::map<RegistryKey, OpenedKey> open_;
     RegistryKey next_ = 1;
     std::string openFailure_;  // why the last OpenKey returned 0, when it can say
+    std::string unreadLines_;  // the lines the last OpenKey skipped, in words
 };
 
 }  // namespace platform

@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::size_t kHexLineWidth = 76;  // where the registry editor wraps its hex lists
 constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kEndOfFile = '\x1A';  // Ctrl+Z
 
 // ---------------------------------------------------------------- texts
 
@@ -72,102 +74,163 @@ int HexDigit(char c)
     return -1;
 }
 
+bool EndsInContinuation(std::string_view line)
+{
+    line = Trim(line);
+    return !line.empty() && line.back() == '\\';
+}
+
+// Reads a text line by line. A line that does not read costs its value: the
+// functions below answer false once they have noted why (in failure_), and
+// the line is skipped. No exception per line, so that a file of nothing but
+// bad lines reads as fast as a good one.
 class Parser {
 public:
-    Hive Parse(std::string_view text)
+    ParsedText Parse(std::string_view text)
     {
+        // Ctrl+Z ends a text file for old editors and copy commands.
+        while (!text.empty() && text.back() == kEndOfFile) text.remove_suffix(1);
         for (std::size_t start = 0;;) {
-            const std::size_t end = text.find('\n', start);
-            const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
-            ParseRawLine(line);
+            const std::size_t end = text.find_first_of("\r\n", start);
+            ParseRawLine(text.substr(start, end == std::string_view::npos ? end : end - start));
             if (end == std::string_view::npos) break;
-            start = end + 1;
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
             if (start == text.size()) break;  // the last line's end
         }
-        if (continuing_) Fail(Tr("RegistryHiveFormat", "データが途中で終わっています"));
-        return std::move(hive_);
+        if (inValue_) Skip(Damage{valueLine_, Tr("RegistryHiveFormat", "データが途中で終わっています")});
+        return {std::move(hive_), std::move(skipped_), skippedCount_};
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& reason) const { throw Damage{line_, reason}; }
+    bool Fail(std::string reason)
+    {
+        failure_ = std::move(reason);
+        return false;
+    }
+
+    // A file of nothing but bad lines is named by its first few.
+    void Skip(Damage damage)
+    {
+        if (skipped_.size() < ParsedText::kMaxSkippedNamed) skipped_.push_back(std::move(damage));
+        ++skippedCount_;
+    }
 
     void ParseRawLine(std::string_view line)
     {
         ++line_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!IsTextLine(line)) Fail(Tr("RegistryHiveFormat", "テキストではありません"));
-        if (line_ == 1) {
-            if (Trim(line) != kHeader) Fail(Format(Tr("RegistryHiveFormat", "先頭行が \"%1\" ではありません"), kHeader));
-        } else if (continuing_) {
-            ContinueHex(line);
-        } else {
-            ParseLine(Trim(line));
+        if (skippingValue_) {
+            // The rest of a value already skipped: it ends with the first
+            // line that does not continue it.
+            skippingValue_ = EndsInContinuation(line);
+            return;
         }
+        if (ParseTextLine(line)) return;
+        Damage damage{line_, failure_};
+        if (line_ == 1) throw damage;  // no header: no export at all
+        Skip(std::move(damage));
+        skippingValue_ = inValue_ && EndsInContinuation(line);
+        inValue_ = false;
     }
 
-    void ParseLine(std::string_view line)
+    bool ParseTextLine(std::string_view line)
     {
-        if (line.empty() || line.front() == ';') return;
+        // A byte-order mark starts every file an editor saves: one joined to
+        // the end of another leaves it at the start of a line.
+        if (line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) line.remove_prefix(kUtf8ByteOrderMark.size());
+        if (!IsTextLine(line)) return Fail(Tr("RegistryHiveFormat", "テキストではありません"));
+        if (line_ == 1) {
+            if (Trim(line) != kHeader) {
+                failure_ = Format(Tr("RegistryHiveFormat", "先頭行が \"%1\" ではありません"), kHeader);
+                return false;
+            }
+            return true;
+        }
+        if (inValue_) return ContinueHex(line);
+        return ParseLine(Trim(line));
+    }
+
+    bool ParseLine(std::string_view line)
+    {
+        if (line.empty() || line.front() == ';') return true;
+        if (line == kHeader) {
+            // A second export joined to the first: its keys follow.
+            key_ = nullptr;
+            keyUnreadable_ = false;
+            return true;
+        }
         if (line.front() == '[') return ParseKey(line);
         if (line.front() == '"' || line.front() == '@') return ParseValue(line);
-        Fail(Tr("RegistryHiveFormat", "行の形式が不正です"));
+        return Fail(Tr("RegistryHiveFormat", "行の形式が不正です"));
     }
 
-    void ParseKey(std::string_view line)
+    bool ParseKey(std::string_view line)
     {
-        if (line.back() != ']') Fail(Tr("RegistryHiveFormat", "キーの行が ']' で閉じていません"));
+        // Until the line has read, its values belong to no key.
+        key_ = nullptr;
+        keyUnreadable_ = true;
+        if (line.back() != ']') return Fail(Tr("RegistryHiveFormat", "キーの行が ']' で閉じていません"));
         const std::string_view path = line.substr(1, line.size() - 2);
-        if (path.empty() || path.front() == '-') Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
+        if (path.empty() || path.front() == '-') return Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
         const std::vector<std::string> parts = SplitPath(path);
         for (const std::string& part : parts)
-            if (part.empty()) Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
+            if (part.empty()) return Fail(Tr("RegistryHiveFormat", "キーの名前が不正です"));
         key_ = &hive_.KeyFor(parts);
+        keyUnreadable_ = false;
+        return true;
     }
 
-    // A quoted text starting at line[pos]; pos moves past the closing quote.
-    std::string Quoted(std::string_view line, std::size_t& pos) const
+    // A quoted text starting at line[pos] into `text`; pos moves past the
+    // closing quote.
+    bool Quoted(std::string_view line, std::size_t& pos, std::string& text)
     {
-        std::string text;
         for (++pos; pos < line.size(); ++pos) {
             const char c = line[pos];
             if (c == '"') {
                 ++pos;
-                return text;
+                return true;
             }
             if (c == '\\') {
                 if (++pos == line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                    Fail(Tr("RegistryHiveFormat", "文字列のエスケープが不正です"));
+                    return Fail(Tr("RegistryHiveFormat", "文字列のエスケープが不正です"));
             }
             text += line[pos];
         }
-        Fail(Tr("RegistryHiveFormat", "文字列が閉じていません"));
+        return Fail(Tr("RegistryHiveFormat", "文字列が閉じていません"));
     }
 
-    void ParseValue(std::string_view line)
+    bool ParseValue(std::string_view line)
     {
-        if (!key_) Fail(Tr("RegistryHiveFormat", "キーの前に値があります"));
+        if (!key_ && keyUnreadable_) {
+            // The key line that was skipped has been named; its values go with it.
+            skippingValue_ = EndsInContinuation(line);
+            return true;
+        }
+        inValue_ = true;
+        valueLine_ = line_;
+        if (!key_) return Fail(Tr("RegistryHiveFormat", "キーの前に値があります"));
         std::size_t pos = 0;
         value_ = Value{};
         hexText_ = false;
         if (line.front() == '@') ++pos;
-        else value_.name = Quoted(line, pos);
+        else if (!Quoted(line, pos, value_.name)) return false;
         const std::string_view rest = Trim(line.substr(pos));
-        if (rest.empty() || rest.front() != '=') Fail(Tr("RegistryHiveFormat", "値の名前の後に '=' がありません"));
+        if (rest.empty() || rest.front() != '=') return Fail(Tr("RegistryHiveFormat", "値の名前の後に '=' がありません"));
         const std::string_view data = Trim(rest.substr(1));
 
         if (!data.empty() && data.front() == '"') {
             std::size_t end = 0;
-            const std::string text = Quoted(data, end);
-            if (!Trim(data.substr(end)).empty()) Fail(Tr("RegistryHiveFormat", "文字列の後に余分な文字があります"));
+            std::string text;
+            if (!Quoted(data, end, text)) return false;
+            if (!Trim(data.substr(end)).empty()) return Fail(Tr("RegistryHiveFormat", "文字列の後に余分な文字があります"));
             value_.value = {RegistryType::String, std::vector<uint8_t>(text.begin(), text.end())};
             return Finish();
         }
         if (StartsWithNoCase(data, "dword:")) {
             const std::string_view digits = data.substr(6);
             uint32_t number = 0;
-            if (digits.size() != 8) Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
+            if (digits.size() != 8) return Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
             for (const char c : digits) {
-                if (HexDigit(c) < 0) Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
+                if (HexDigit(c) < 0) return Fail(Tr("RegistryHiveFormat", "dword のデータは16進数8桁です"));
                 number = number << 4 | uint32_t(HexDigit(c));
             }
             value_.value = {RegistryType::DWord,
@@ -180,27 +243,27 @@ private:
         }
         if (StartsWithNoCase(data, "hex(")) {
             const std::size_t close = data.find("):");
-            if (close == std::string_view::npos) Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
+            if (close == std::string_view::npos) return Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
             const std::string_view digits = data.substr(4, close - 4);
-            if (digits.empty() || digits.size() > 8) Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
+            if (digits.empty() || digits.size() > 8) return Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
             uint32_t type = 0;
             for (const char c : digits) {
-                if (HexDigit(c) < 0) Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
+                if (HexDigit(c) < 0) return Fail(Tr("RegistryHiveFormat", "値の型が不正です"));
                 type = type << 4 | uint32_t(HexDigit(c));
             }
             value_.value.type = static_cast<RegistryType>(type);
             hexText_ = true;
             return ContinueHex(data.substr(close + 2));
         }
-        Fail(Tr("RegistryHiveFormat", "値のデータの形式が不正です"));
+        return Fail(Tr("RegistryHiveFormat", "値のデータの形式が不正です"));
     }
 
     // Bytes "xx,xx,..." of a hex list; a final '\' continues it on the next line.
-    void ContinueHex(std::string_view list)
+    bool ContinueHex(std::string_view list)
     {
         list = Trim(list);
-        continuing_ = !list.empty() && list.back() == '\\';
-        if (continuing_) {
+        const bool continuing = !list.empty() && list.back() == '\\';
+        if (continuing) {
             list = Trim(list.substr(0, list.size() - 1));
             if (!list.empty() && list.back() == ',') list.remove_suffix(1);
         }
@@ -209,32 +272,40 @@ private:
             const std::size_t comma = list.find(',');
             const std::string_view token = Trim(list.substr(0, comma));
             if (token.size() != 2 || HexDigit(token[0]) < 0 || HexDigit(token[1]) < 0)
-                Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
+                return Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
             bytes.push_back(uint8_t(HexDigit(token[0]) << 4 | HexDigit(token[1])));
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
-            if (list.empty()) Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
+            if (list.empty()) return Fail(Tr("RegistryHiveFormat", "16進数のデータが不正です"));
         }
-        if (!continuing_) Finish();
+        return continuing || Finish();
     }
 
-    void Finish()
+    bool Finish()
     {
         // hex(1): is a text written out as UTF-16LE; keep it as UTF-8 like "..." texts.
         if (value_.value.type == RegistryType::String && hexText_) {
             std::vector<uint8_t>& data = value_.value.data;
-            if (data.size() % 2 != 0) Fail(Tr("RegistryHiveFormat", "文字列のデータが UTF-16 ではありません"));
+            if (data.size() % 2 != 0) return Fail(Tr("RegistryHiveFormat", "文字列のデータが UTF-16 ではありません"));
             const std::string text = Utf16LeToUtf8({reinterpret_cast<const char*>(data.data()), data.size()}, true);
             data.assign(text.begin(), text.end());
         }
         key_->Put(std::move(value_));
+        inValue_ = false;
+        return true;
     }
 
     Hive hive_;
-    Key* key_ = nullptr;  // the key the values belong to
+    std::vector<Damage> skipped_;
+    std::size_t skippedCount_ = 0;
+    std::string failure_;         // why the line being read does not read
+    Key* key_ = nullptr;          // the key the values belong to
+    bool keyUnreadable_ = false;  // the latest key line was skipped
     Value value_;
     bool hexText_ = false;
-    bool continuing_ = false;
+    bool inValue_ = false;        // a value is being read; hex lines continue it
+    int valueLine_ = 0;           // where it started
+    bool skippingValue_ = false;  // the lines continuing a skipped value follow
     int line_ = 0;
 };
 
@@ -358,9 +429,12 @@ Key& Hive::KeyFor(const std::vector<std::string>& path)
     std::size_t node = 0;
     std::string spelled;
     for (const std::string& part : path) {
+        // The child's index is taken before nodes_ grows: growing may move the
+        // nodes, and with them the map the iterator points into.
         const auto [child, added] = nodes_[node].children.try_emplace(FoldCase(part), nodes_.size());
+        const std::size_t next = child->second;
         if (added) nodes_.push_back(Node{part, {}, SIZE_MAX});
-        node = child->second;
+        node = next;
         if (!spelled.empty()) spelled += '\\';
         spelled += nodes_[node].spelling;
     }
@@ -373,11 +447,13 @@ Key& Hive::KeyFor(const std::vector<std::string>& path)
 
 // ---------------------------------------------------------------- whole files
 
-Hive Parse(std::string_view bytes)
+ParsedText Parse(std::string_view bytes)
 {
     if (bytes.substr(0, 2) == "\xFF\xFE") {
         // The registry editor's own export. Its NUL units stay, so that the
-        // text check below reports them as the damage they are.
+        // text check below reports them as the damage they are. A Ctrl+Z
+        // appended to it by a copy command is a single byte.
+        if (bytes.size() % 2 != 0 && bytes.back() == kEndOfFile) bytes.remove_suffix(1);
         if (bytes.size() % 2 != 0) {
             int lines = 1;
             for (const char c : bytes) lines += c == '\n';
@@ -386,7 +462,7 @@ Hive Parse(std::string_view bytes)
         const std::string text = Utf16LeToUtf8(bytes.substr(2), false);
         return Parser().Parse(text);
     }
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) bytes.remove_prefix(kUtf8ByteOrderMark.size());
     return Parser().Parse(bytes);
 }
 

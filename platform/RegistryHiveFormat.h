@@ -72,17 +72,32 @@ private:
     std::vector<Node> nodes_;  // nodes_[0] is the root above every key
 };
 
-// A text that does not parse: the line (1 for the first) and why, in words
+// A line that does not parse: the line (1 for the first) and why, in words
 // the user can act on.
 struct Damage {
     int line;
     std::string reason;
 };
 
+// What a text holds: every key and value that reads, and the lines that did
+// not, each skipped with the one value (or the one key) it held: the first
+// kMaxSkippedNamed of them by line, and how many there were in all.
+struct ParsedText {
+    static constexpr std::size_t kMaxSkippedNamed = 100;
+    Hive hive;
+    std::vector<Damage> skipped;
+    std::size_t skippedCount = 0;
+};
+
 // Reads a file's bytes: UTF-8 with or without a byte-order mark, or UTF-16LE
-// with its byte-order mark as the Windows registry editor exports; LF or CRLF
-// line ends. Throws Damage.
-Hive Parse(std::string_view bytes);
+// with its byte-order mark as the Windows registry editor exports. Read as
+// editors leave them: LF, CRLF or CR line ends, a byte-order mark at the
+// start of any line, the header again (two exports joined), a Ctrl+Z at the
+// end. Any other line that does not read is skipped: a value line costs that
+// value (with its continuation lines), a key line the values under it.
+// Throws Damage only for a text that is no export at all (its first line is
+// not the header).
+ParsedText Parse(std::string_view bytes);
 
 // The file's text, UTF-8, LF line ends, without a byte-order mark.
 std::string Serialize(const Hive& hive);

@@ -16,7 +16,7 @@ TEST(RegistryHiveFormatTest, TwoHundredFortyThousandValuesReadAndWriteBack)
     for (int i = 0; i < 240000; ++i) text += "\"V" + std::to_string(i) + "\"=dword:0000002a\n";
     text += "\"v0\"=\"again\"\n";  // the same name in another case replaces the value
 
-    const hive::Hive read = hive::Parse(text);
+    const hive::Hive read = hive::Parse(text).hive;
     ASSERT_EQ(read.Keys().size(), 1u);
     const hive::Key& key = read.Keys()[0];
     EXPECT_EQ(key.Values().size(), 240000u);
@@ -26,7 +26,7 @@ TEST(RegistryHiveFormatTest, TwoHundredFortyThousandValuesReadAndWriteBack)
     EXPECT_EQ(key.Find("V0")->value.type, platform::RegistryType::String);
 
     const std::string written = hive::Serialize(read);
-    EXPECT_EQ(hive::Serialize(hive::Parse(written)), written);
+    EXPECT_EQ(hive::Serialize(hive::Parse(written).hive), written);
 }
 
 TEST(RegistryHiveFormatTest, NamesCompareWithoutCase)

@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -278,12 +279,16 @@ TEST_F(RegistryHiveTest, UnwritableFileCannotBeOpenedForFullAccess)
     Registry registry(h);
     EXPECT_FALSE(registry.OpenKey(kKey, false));
     EXPECT_FALSE(registry.OpenKey(kKey, true));
+    // Why, for the first run's failure message: the file and the system's reason.
+    EXPECT_EQ(registry.OpenFailure().rfind("'" + Path() + "' に書き込めません: ", 0), 0u) << registry.OpenFailure();
     EXPECT_EQ(ReadFile(Path()), before);
 }
 
-TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
+// Only a file that is no export at all cannot be read: its first line is not
+// the header.
+TEST_F(RegistryHiveTest, FileWithoutTheHeaderIsAnErrorNamingFileAndLine)
 {
-    const std::string key = "[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n";
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n\"PosX\"=dword:00000064\n";
     const struct {
         const char* name;
         std::string text;
@@ -291,19 +296,10 @@ TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
     } cases[] = {
         {"empty file", "", 1},
         {"wrong header", "REGEDIT4\n" + key, 1},
-        {"binary garbage", std::string(kHeader) + "\n" + key + "\"PosX\"=dword:0000\x01\x02\xff\n", 4},
+        {"no header", key, 1},
+        {"binary garbage", "\x7f" "ELF\x02\x01\x01\0\n" + key, 1},
         {"UTF-16 export", std::string("\xff\xfeW\0i\0n\0", 8), 1},
-        {"unclosed key", std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\n", 2},
-        {"value before any key", std::string(kHeader) + "\"PosX\"=dword:00000064\n", 2},
-        {"unclosed text", std::string(kHeader) + key + "\"Version\"=\"10\n", 3},
-        {"unknown escape", std::string(kHeader) + key + "\"Version\"=\"a\\tb\"\n", 3},
-        {"truncated dword", std::string(kHeader) + key + "\"PosX\"=dword:0000006\n", 3},
-        {"bad hex byte", std::string(kHeader) + key + "\"Config\"=hex:01,0g\n", 3},
-        {"truncated hex list", std::string(kHeader) + key + "\"Config\"=hex:01,02,\\\n  03,\\\n", 4},
-        {"missing '='", std::string(kHeader) + key + "\"PosX\" dword:00000064\n", 3},
-        {"unknown data", std::string(kHeader) + key + "\"PosX\"=qword:1\n", 3},
-        {"stray line", std::string(kHeader) + key + "PosX=1\n", 3},
-        {"odd UTF-16 text", std::string(kHeader) + key + "\"Text\"=hex(1):41,00,42\n", 3},
+        {"UTF-16 cut in the middle of a unit", std::string("\xff\xfeW\0i\0\n\0\n\0x", 11), 3},
     };
     for (const auto& c : cases) {
         TemporaryFolder here;
@@ -317,6 +313,152 @@ TEST_F(RegistryHiveTest, DamagedFileIsAnErrorNamingFileAndLine)
     }
 }
 
+// One line that cannot be read costs the one value it held: every other value
+// reads, the lines are named with the file, and the save keeps the file as it
+// was before it writes what could be read with the new values. What editors
+// and copy commands leave in an export (other line ends, a byte-order mark at
+// the start of a line, two exports joined, a Ctrl+Z at the end) reads as it is.
+TEST_F(RegistryHiveTest, LineThatCannotBeReadCostsOnlyItsValue)
+{
+    const std::string header = "Windows Registry Editor Version 5.00";
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]";
+    // Lines 1 to 6; the case's lines follow from line 7, then "After".
+    auto storeWith = [&](const std::string& lines) {
+        return header + "\n\n" + key + "\n\"Before\"=dword:00000001\n\"Bin\"=hex:01,02,\\\n  03\n" + lines +
+               "\"After\"=\"last\"\n";
+    };
+    auto joined = [](std::string text, const std::string& end) {
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += end.size()) text.replace(at, 1, end);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<int> skipped;  // line numbers
+        const char* reason;        // of the first
+        std::vector<std::string> lost;
+        const char* okKey = nullptr;  // the key that holds "Ok" = 3
+    } cases[] = {
+        // Lines that do not read.
+        {"nine-digit dword", storeWith("\"PosX\"=dword:000000064\n"), {7}, "dword のデータは16進数8桁です", {"PosX"}},
+        {"blank after dword:", storeWith("\"PosX\"=dword: 000000dc\n"), {7}, "dword のデータは16進数8桁です", {"PosX"}},
+        {"NUL in a line", storeWith(std::string("\"PosX\"=dword:0000") + '\0' + "064\n"), {7}, "テキストではありません", {"PosX"}},
+        {"control characters", storeWith("\"PosX\"=dword:0000\x01\x02\xff\n"), {7}, "テキストではありません", {"PosX"}},
+        {"unclosed text", storeWith("\"Version\"=\"10\n"), {7}, "文字列が閉じていません", {"Version"}},
+        {"unknown escape", storeWith("\"Version\"=\"a\\tb\"\n"), {7}, "文字列のエスケープが不正です", {"Version"}},
+        {"short dword", storeWith("\"PosX\"=dword:0000006\n"), {7}, "dword のデータは16進数8桁です", {"PosX"}},
+        {"bad hex byte", storeWith("\"Config\"=hex:01,0g\n"), {7}, "16進数のデータが不正です", {"Config"}},
+        {"bad byte in a continued list, its other lines skipped with it",
+         storeWith("\"Config\"=hex:01,02,\\\n  0x,04,\\\n  05\n"), {8}, "16進数のデータが不正です", {"Config"}},
+        {"missing '='", storeWith("\"PosX\" dword:00000064\n"), {7}, "値の名前の後に '=' がありません", {"PosX"}},
+        {"unknown data", storeWith("\"PosX\"=qword:1\n"), {7}, "値のデータの形式が不正です", {"PosX"}},
+        {"stray line", storeWith("PosX=1\n"), {7}, "行の形式が不正です", {}},
+        {"odd UTF-16 text", storeWith("\"Text\"=hex(1):41,00,42\n"), {7}, "文字列のデータが UTF-16 ではありません", {"Text"}},
+        {"three bad lines", storeWith("\"PosX\"=dword:1\n\"PosY\"=dword:2\n\"Ok\"=dword:00000003\n\"Width\"=\n"),
+         {7, 8, 10}, "dword のデータは16進数8桁です", {"PosX", "PosY", "Width"}},
+        {"hex list cut off at the end", storeWith("") + "\"Config\"=hex:01,02,\\\n", {8}, "データが途中で終わっています",
+         {"Config"}},
+        {"unreadable key line: its values go with it",
+         storeWith("[HKEY_CURRENT_USER\\Software\\Other\n\"PosX\"=dword:00000001\n" + key + "\n"), {7},
+         "キーの行が ']' で閉じていません", {"PosX"}},
+        {"value before any key", header + "\n\"PosX\"=dword:00000064\n" + key +
+                                     "\n\"Before\"=dword:00000001\n\"Bin\"=hex:01,02,03\n\"After\"=\"last\"\n",
+         {2}, "キーの前に値があります", {"PosX"}},
+        // What editors leave: read as it is.
+        {"CRLF line ends", joined(storeWith("\"Ok\"=dword:00000003\n"), "\r\n"), {}, "", {}, kKey},
+        {"CR line ends", joined(storeWith("\"Ok\"=dword:00000003\n"), "\r"), {}, "", {}, kKey},
+        {"Ctrl+Z at the end", storeWith("\"Ok\"=dword:00000003\n") + "\x1a", {}, "", {}, kKey},
+        {"Ctrl+Z after the last line without its end", storeWith("") + "\"Ok\"=dword:00000003\x1a", {}, "", {}, kKey},
+        {"byte-order mark at the start of a line", storeWith("\xEF\xBB\xBF\"Ok\"=dword:00000003\n"), {}, "", {}, kKey},
+        {"two exports joined", storeWith("") + "\xEF\xBB\xBF" + header + "\n\n[HKEY_CURRENT_USER\\Software\\Other]\n" +
+                                   "\"Ok\"=dword:00000003\n",
+         {}, "", {}, "Software\\Other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder here;
+        dir.swap(here);
+        WriteKey("");
+        WriteFile(Path(), c.text);
+
+        Registry registry(hive());
+        ASSERT_TRUE(registry.OpenKey(kKey, false));
+        const std::string unread = registry.UnreadLines();
+        if (c.skipped.empty()) {
+            EXPECT_EQ(unread, "");
+        } else {
+            EXPECT_EQ(unread.rfind("レジストリファイル '" + Path() + "' の " + std::to_string(c.skipped[0]) +
+                                       " 行目が壊れています（" + c.reason + "）",
+                                   0),
+                      0u)
+                << unread;
+            for (std::size_t i = 1; i < c.skipped.size(); ++i)
+                EXPECT_NE(unread.find("\n" + std::to_string(c.skipped[i]) + " 行目が壊れています（"), std::string::npos)
+                    << unread;
+        }
+        auto expectOthers = [&](Registry& r) {
+            EXPECT_EQ(r.ReadInteger("Before"), 1);
+            uint8_t bytes[3] = {};
+            EXPECT_EQ(r.ReadBinaryData("Bin", bytes, 3), 3u);
+            EXPECT_EQ(bytes[2], 3);
+            EXPECT_EQ(r.ReadString("After"), "last");
+            for (const std::string& name : c.lost) EXPECT_FALSE(r.ValueExists(name)) << name;
+        };
+        expectOthers(registry);
+        if (c.okKey) {
+            Registry holder(hive());
+            ASSERT_TRUE(holder.OpenKey(c.okKey, false));
+            EXPECT_EQ(holder.ReadInteger("Ok"), 3);
+        }
+        EXPECT_EQ(ReadFile(Path()), c.text) << "reading changes nothing";
+
+        // The save keeps the file as it was and writes every value that read.
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+        registry.WriteInteger("New", 7);
+        registry.Flush();
+        registry.CloseKey();
+        EXPECT_EQ(std::filesystem::exists(Path() + ".damaged"), !c.skipped.empty());
+        if (!c.skipped.empty()) {
+            EXPECT_EQ(ReadFile(Path() + ".damaged"), c.text);
+        }
+        Registry again(hive());
+        ASSERT_TRUE(again.OpenKey(kKey, false));
+        EXPECT_EQ(again.UnreadLines(), "");
+        expectOthers(again);
+        EXPECT_EQ(again.ReadInteger("New"), 7);
+    }
+}
+
+// A file of many bad lines is named by its first ten and how many more.
+TEST_F(RegistryHiveTest, ManyBadLinesAreNamedByTheFirstTenAndACount)
+{
+    std::string lines = "\"PosX\"=dword:00000001\n";
+    for (int i = 0; i < 250; ++i) lines += "x\n";
+    WriteKey(lines);
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("PosX"), 1);
+    const std::string unread = registry.UnreadLines();
+    EXPECT_EQ(unread.rfind("レジストリファイル '" + Path() + "' の 5 行目が壊れています（行の形式が不正です）\n6 行目が壊れています", 0), 0u)
+        << unread;
+    EXPECT_NE(unread.find("\n14 行目が壊れています（行の形式が不正です）\nほかに壊れている行: 240"), std::string::npos) << unread;
+    EXPECT_EQ(unread.find("15 行目"), std::string::npos) << unread;
+}
+
+// A store whose key line cannot be read is not a store without the key:
+// opening it throws rather than answering "missing", which would start a
+// first run over it.
+TEST_F(RegistryHiveTest, KeyLineThatCannotBeReadIsNoMissingKey)
+{
+    WriteKey("");
+    const std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle\n\"PosX\"=dword:00000001\n";
+    WriteFile(Path(), text);
+    Registry registry(hive());
+    EXPECT_EQ(ErrorOf([&] { registry.OpenKey(kKey, false); }),
+              "レジストリファイル '" + Path() + "' の 3 行目が壊れています（キーの行が ']' で閉じていません）");
+    EXPECT_EQ(ReadFile(Path()), text);
+}
+
 TEST_F(RegistryHiveTest, FolderInTheFilesPlaceIsNoStore)
 {
     ASSERT_TRUE(std::filesystem::create_directories(Path()));
@@ -328,8 +470,9 @@ TEST_F(RegistryHiveTest, FolderInTheFilesPlaceIsNoStore)
 
 TEST_F(RegistryHiveTest, CreatingOnADamagedFileKeepsItAsideAndStartsAfresh)
 {
-    WriteKey("\"PosX\"=dword:00000064\n\"Config\"=hex:01,02,\\\n");
-    const std::string damaged = ReadFile(Path());
+    WriteKey("\"PosX\"=dword:00000064\n");
+    const std::string damaged = "REGEDIT4\n" + ReadFile(Path());
+    WriteFile(Path(), damaged);
     ASSERT_TRUE(std::filesystem::create_directory(Path() + ".damaged"));  // an earlier copy is never replaced
 
     Registry registry(hive());
@@ -478,13 +621,38 @@ TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
             registry.WriteInteger("PosX", 3);
             return ErrorOf([&] { registry.Flush(); });
         });
-        EXPECT_EQ(message.rfind("'PosY' のデータを書き込めません（", 0), 0u) << c.name << ": " << message;
+        // The save as a whole failed: the message names its file and the
+        // system's reason, and no value, since none was written.
+        EXPECT_EQ(message.find("PosY"), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("'" + Path()), std::string::npos) << c.name << ": " << message;
         EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(ReadFile(Path()), before) << c.name;
         const std::vector<std::string> others = OthersBeside(Path());
         EXPECT_TRUE(others.empty() || (c.error == EISDIR && others.size() == 1)) << c.name << ": " << Joined(others);
         ::chmod(dir.filePath("Ruvo").c_str(), 0755);
     }
+}
+#endif
+
+#ifndef _WIN32
+// A first run in a folder the user may not write: the key cannot be created,
+// and the store says which file and why.
+TEST_F(RegistryHiveTest, ReadOnlyFolderNamesTheFileAndTheCause)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.filePath("Ruvo").c_str(), 0555), 0);
+    const std::string failure = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) return std::string("setuid");
+        Registry registry(hive());
+        if (registry.OpenKey(kKey, true)) return std::string("opened");
+        return registry.OpenFailure();
+    });
+    ::chmod(dir.filePath("Ruvo").c_str(), 0755);
+    EXPECT_EQ(failure, "'" + Path() + "' に書き込めません: " + std::strerror(EACCES));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 #endif
 
@@ -698,6 +866,214 @@ TEST_F(RegistryHiveTest, SaveRemovesOnlyTemporaryFilesOfDeadProcesses)
     EXPECT_FALSE(std::filesystem::exists(base + std::to_string(dead)));
     for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
+
+namespace {
+
+std::string LinkText(const std::string& path)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+    return n < 0 ? std::string("(no link)") : std::string(text, std::size_t(n));
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Names in a folder that are a save's temporary files.
+std::vector<std::string> TemporariesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp.") != std::string::npos) names.push_back(entry.path().string());
+    return names;
+}
+
+// Holds the process's umask for the life of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+}  // namespace
+
+// A store kept among the user's dotfiles and linked into place stays a link:
+// the save replaces the file at the end of the chain of links, through a
+// temporary file in that file's own folder, and the file keeps its mode.
+TEST_F(RegistryHiveTest, LinkedStoreStaysALinkAndItsTargetGetsTheValues)
+{
+    // "@" stands for the test's folder.
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // where, and what it says
+        std::string target;
+        bool targetExists;
+    } cases[] = {
+        {"absolute link", {{"Ruvo/Tockabelle.reg", "@dots/tockabelle.reg"}}, "dots/tockabelle.reg", true},
+        {"relative link", {{"Ruvo/Tockabelle.reg", "../dots/tockabelle.reg"}}, "dots/tockabelle.reg", true},
+        {"chain of links",
+         {{"Ruvo/Tockabelle.reg", "../dots/current.reg"}, {"dots/current.reg", "versions/tockabelle.reg"}},
+         "dots/versions/tockabelle.reg", true},
+        {"link to a store not made yet", {{"Ruvo/Tockabelle.reg", "../dots/tockabelle.reg"}}, "dots/tockabelle.reg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder here;
+        dir.swap(here);
+        const std::string target = dir.filePath(c.target);
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
+        if (c.targetExists) {
+            WriteFile(target, std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n\"Old\"=dword:00000001\n");
+            ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        }
+        for (auto [where, text] : c.links) {
+            if (text[0] == '@') text = dir.filePath(text.substr(1));
+            ASSERT_EQ(::symlink(text.c_str(), dir.filePath(where).c_str()), 0) << where;
+        }
+        const std::string linkText = LinkText(Path());
+
+        auto h = hive();
+        const std::filesystem::path temporary(h->TemporaryPath());
+        EXPECT_TRUE(std::filesystem::equivalent(temporary.parent_path(), std::filesystem::path(target).parent_path()))
+            << temporary;
+        EXPECT_EQ(temporary.filename().string().rfind(std::filesystem::path(target).filename().string() + ".tmp.", 0), 0u)
+            << temporary;
+        Registry registry(h);
+        ASSERT_EQ(registry.OpenKey(kKey, false), c.targetExists);
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+        registry.WriteInteger("PosX", 7);
+        registry.Flush();
+        registry.WriteInteger("PosY", 8);  // a second save replaces the file the first made
+        registry.Flush();
+        registry.CloseKey();
+
+        for (const auto& [where, text] : c.links) EXPECT_TRUE(S_ISLNK(ModeOf(dir.filePath(where)))) << where;
+        EXPECT_EQ(LinkText(Path()), linkText);
+        EXPECT_TRUE(S_ISREG(ModeOf(target)));
+        if (c.targetExists) {
+            EXPECT_EQ(ModeOf(target) & 07777, 0600u);
+        }
+        const std::string file = ReadFile(target);
+        EXPECT_NE(file.find("\"PosX\"=dword:00000007"), std::string::npos) << file;
+        EXPECT_NE(file.find("\"PosY\"=dword:00000008"), std::string::npos) << file;
+        EXPECT_EQ(file.find("\"Old\"") != std::string::npos, c.targetExists) << file;
+        EXPECT_EQ(TemporariesIn(dir.filePath("Ruvo")), std::vector<std::string>());
+        EXPECT_EQ(TemporariesIn(std::filesystem::path(target).parent_path().string()), std::vector<std::string>());
+    }
+}
+
+// Something other than a regular file at the end of the store's link (a
+// device such as /dev/null, a folder, a named pipe) is never replaced: a save
+// would make a file of the device's mode (0666, for anyone to change) or write
+// where the user's files are not. No key opens for full access on it, a save
+// already under way is refused with the reason, and the link and what it
+// points to stay as they were.
+TEST_F(RegistryHiveTest, LinkToSomethingOtherThanAFileIsNeverReplaced)
+{
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string& folder)> make;  // returns its path
+    } cases[] = {
+        {"the null device",
+         [](const std::string& folder) {
+             // A device of its own where the user may make one, so that no
+             // fault can touch the system's; the system's /dev/null otherwise,
+             // where the user cannot write anyway.
+             const std::string path = folder + "/null";
+             return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? path : std::string("/dev/null");
+         }},
+        {"a folder",
+         [](const std::string& folder) {
+             ::mkdir((folder + "/folder").c_str(), 0755);
+             return folder + "/folder";
+         }},
+        {"a named pipe",
+         [](const std::string& folder) {
+             ::mkfifo((folder + "/pipe").c_str(), 0666);
+             return folder + "/pipe";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder here;
+        dir.swap(here);
+        WriteKey("\"PosX\"=dword:00000001\n");
+        const std::string thing = c.make(dir.path());
+        struct stat before {};
+        ASSERT_EQ(::lstat(thing.c_str(), &before), 0);
+
+        // A save under way when the store is replaced by such a link.
+        Registry registry(hive());
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+        registry.WriteInteger("PosX", 2);
+        ASSERT_TRUE(std::filesystem::remove(Path()));
+        ASSERT_EQ(::symlink(thing.c_str(), Path().c_str()), 0);
+        const std::string message = ErrorOf([&] { registry.Flush(); });
+        EXPECT_NE(message.find("'" + thing + "' は通常のファイルではありません"), std::string::npos) << message;
+        registry.CloseKey();
+
+        // The next start reads nothing from it, the next save opens no key on it.
+        EXPECT_NE(ErrorOf([&] { registry.OpenKey(kKey, false); }).find("通常のファイルではありません"), std::string::npos);
+        EXPECT_FALSE(registry.OpenKey(kKey, true));
+        EXPECT_EQ(registry.OpenFailure(), "'" + Path() + "' → '" + thing + "' は通常のファイルではありません");
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(thing.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(LinkText(Path()), thing);
+        EXPECT_EQ(TemporariesIn(dir.filePath("Ruvo")), std::vector<std::string>());
+    }
+}
+
+// A save never widens who may change the store: a file it replaces keeps its
+// mode, and a new store gets the mode the umask gives, without group or world
+// write whatever the umask allows.
+TEST_F(RegistryHiveTest, SaveKeepsTheModeAndNeverAddsGroupOrWorldWrite)
+{
+    const struct {
+        const char* name;
+        mode_t umask;
+        mode_t existing;  // 0: no store yet
+        mode_t expected;
+    } cases[] = {
+        {"new store, umask 022", 022, 0, 0644},
+        {"new store, umask 077", 077, 0, 0600},
+        {"new store, umask 002", 002, 0, 0644},
+        {"new store, umask 000", 000, 0, 0644},
+        {"0600 store, umask 022", 022, 0600, 0600},
+        {"0600 store, umask 000", 000, 0600, 0600},
+        {"0640 store, umask 077", 077, 0640, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder here;
+        dir.swap(here);
+        ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("Ruvo")));
+        if (c.existing) {
+            WriteFile(Path(), std::string(kHeader));
+            ASSERT_EQ(::chmod(Path().c_str(), c.existing), 0);
+        }
+        const ScopedUmask mask(c.umask);
+        for (int save = 0; save < 2; ++save) {
+            Registry registry(hive());
+            ASSERT_TRUE(registry.OpenKey(kKey, true));
+            registry.WriteInteger("PosX", save);
+            registry.Flush();
+            EXPECT_EQ(ModeOf(Path()) & 07777, c.expected) << "save " << save;
+        }
+    }
+}
 #else
 namespace {
 
@@ -761,7 +1137,7 @@ TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndNamesTheFile)
     registry.WriteInteger("PosY", 2);
     registry.WriteInteger("PosX", 3);
     const std::string message = ErrorOf([&] { registry.Flush(); });
-    EXPECT_EQ(message.rfind("'PosY' のデータを書き込めません（'" + h->TemporaryPath() + "' を作成できません: ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("'" + h->TemporaryPath() + "' を作成できません: ", 0), 0u) << message;
     EXPECT_EQ(ReadFile(Path()), before);
 }
 #endif

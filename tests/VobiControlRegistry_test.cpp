@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -417,14 +421,17 @@ TEST_F(StoreTest, KeyInAnyCaseIsTheSameKey)
               (std::vector<std::string>{"PosX", "PosY", "Width", "Height", "Config", "WaveName", "AlarmMes"}));
 }
 
+// The documented text first, then the file and the system's reason.
 TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
 {
     WriteKey(kPositionAndSize);
     const std::string before = ReadFile(Path());
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
+    std::string cause = "'" + Path() + "' に書き込めません: ";
 #ifndef _WIN32
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+        cause += std::strerror(EACCES);
     } else
 #endif
     {
@@ -432,9 +439,13 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
         // read-only attribute is left alone); a directory where the next
         // version of the file would go stops it all the same.
         ASSERT_TRUE(std::filesystem::create_directory(temporary));
+#ifndef _WIN32
+        cause += std::strerror(EISDIR);
+#endif
     }
     EXPECT_THROW(Load(), platform::ProgramExit);
-    EXPECT_EQ(shown, std::vector<std::string>{kRegisterFailed});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(std::string(kRegisterFailed) + "\n" + cause, 0), 0u) << shown[0];
     EXPECT_EQ(window, Rect{});
     EXPECT_EQ(Config, TConfig{});
     EXPECT_EQ(ReadFile(Path()), before);
@@ -460,7 +471,7 @@ TEST_F(StoreTest, SaveCreatesTheKeyAgainWhenItHasGoneAway)
     EXPECT_EQ(Config.AlarmMes, "まだ");
 }
 
-TEST_F(StoreTest, DamagedHiveStopsTheLoadAndTheNextSaveKeepsACopy)
+TEST_F(StoreTest, ValueCutOffIsReportedAndTheNextSaveKeepsACopy)
 {
     WriteKey(std::string(kPositionAndSize) + "\"Config\"=hex:01,00,00,\\\n");  // cut off mid-value
     const std::string damaged = ReadFile(Path());
@@ -468,7 +479,7 @@ TEST_F(StoreTest, DamagedHiveStopsTheLoadAndTheNextSaveKeepsACopy)
     EXPECT_EQ(RegistryErrorOf([&] { Load(); }),
               "レジストリファイル '" + Path() + "' の 8 行目が壊れています（データが途中で終わっています）");
     EXPECT_TRUE(shown.empty()) << "a damaged store is not a first run";
-    EXPECT_EQ(window, Rect{});
+    EXPECT_EQ(window, Bounds(10, 20, 30, 40)) << "the values before it are read";
     EXPECT_EQ(ReadFile(Path()), damaged);
 
     window = Bounds(5, 6, 70, 80);
@@ -686,7 +697,8 @@ TEST_F(StoreTest, DamagedFileGivesTheDefaultsAndIsKeptAsideAtTheClose)
         const char* error;
     } cases[] = {
         {"junk", "\x7f" "ELF\x02\x01 not a store at all\n", "壊れています"},
-        {"truncated", user.substr(0, user.find("01,00,00,00,05,06")), "壊れています"},
+        {"emptied", "", "壊れています"},
+        {"header lost", user.substr(user.find('\n') + 1), "壊れています"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -859,3 +871,189 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     EXPECT_EQ(ReadFile(Path()), before);
     std::filesystem::remove(temporary);
 }
+
+// One line that cannot be read costs the value it held, nothing else: the
+// start reports the file and the line (with the value that then failed) in
+// one error, the clock runs with every other value and the first-run value
+// for that one, and the close replaces only that value and keeps the store
+// as it was beside it. What editors leave in an export reads as it is.
+TEST_F(StoreTest, BadLineCostsOnlyItsValueAcrossAStartAndAClose)
+{
+    const std::string user = std::string(kHeader) + kSection + UserValuesWith();
+    auto replaced = [&](const std::string& name, const std::string& line) {
+        return std::string(kHeader) + kSection + UserValuesWith(name, line);
+    };
+    auto withEnds = [&](const std::string& end) {
+        std::string text = user;
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += end.size()) text.replace(at, 1, end);
+        return text;
+    };
+    auto line = [&](int number, const std::string& reason) {
+        return "レジストリファイル '" + Path() + "' の " + std::to_string(number) + " 行目が壊れています（" + reason + "）";
+    };
+    Rect leftDefault = kUserWindow;
+    leftDefault.left = 100;
+    Rect widthDefault = kUserWindow;
+    widthDefault.width = 256;
+    TConfig noMessage = UserConfig();
+    noMessage.AlarmMes.clear();
+    TConfig defaultWithTexts = DefaultConfig();
+    defaultWithTexts.WaveName = UserConfig().WaveName;
+    defaultWithTexts.AlarmMes = UserConfig().AlarmMes;
+
+    const struct {
+        const char* form;
+        const char* name;  // the value whose line is bad; "" when all read
+        std::string text;
+        std::string error;
+        Rect window;
+        TConfig config;
+    } cases[] = {
+        {"nine-digit dword", "PosX", replaced("PosX", "\"PosX\"=dword:0ffffffe2"),
+         line(4, "dword のデータは16進数8桁です") + "\n'PosX' のデータを取得できません", leftDefault, UserConfig()},
+        {"blank after dword:", "Width", replaced("Width", "\"Width\"=dword: 0000012c"),
+         line(6, "dword のデータは16進数8桁です") + "\n'Width' のデータを取得できません", widthDefault, UserConfig()},
+        {"NUL in a text", "AlarmMes", replaced("AlarmMes", std::string("\"AlarmMes\"=\"起き") + '\0' + "て\""),
+         line(11, "テキストではありません"), kUserWindow, noMessage},
+        {"bad byte in Config", "Config", replaced("Config", "\"Config\"=hex:02,01,zz,00"),
+         line(9, "16進数のデータが不正です"), kUserWindow, defaultWithTexts},
+        {"byte-order mark at the start of a line", "", replaced("Height", "\xEF\xBB\xBF\"Height\"=dword:000000fa"), "",
+         kUserWindow, UserConfig()},
+        {"two exports joined", "",
+         user + "\xEF\xBB\xBF" + kHeader + "\n[HKEY_CURRENT_USER\\Software\\Other]\n\"PosX\"=dword:00000001\n", "",
+         kUserWindow, UserConfig()},
+        {"CRLF line ends", "", withEnds("\r\n"), "", kUserWindow, UserConfig()},
+        {"CR line ends", "", withEnds("\r"), "", kUserWindow, UserConfig()},
+        {"Ctrl+Z at the end", "", user + "\x1a", "", kUserWindow, UserConfig()},
+    };
+    const std::map<std::string, std::string> stored = [&] {
+        WriteKey(UserValuesWith());
+        return StoredValues(Path());
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::filesystem::remove(Path() + ".damaged");
+        WriteKey("");
+        WriteFile(Path(), c.text);
+        window = Rect{};
+        Config = TConfig{};
+
+        // Start: one error, then the recovery, which says nothing more.
+        TVobiRegistry store(window, Backend());
+        EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }), c.error);
+        if (!c.error.empty()) {
+            EXPECT_NO_THROW(store.RecoverConfig());
+        }
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(Config, c.config);
+        EXPECT_TRUE(shown.empty()) << "a damaged store is not a first run";
+        EXPECT_EQ(ReadFile(Path()), c.text);
+
+        // Close: every other value as it was, the bad one replaced, the store
+        // as it was kept beside it.
+        store.WriteConfig();
+        std::map<std::string, std::string> saved = StoredValues(Path());
+        std::map<std::string, std::string> expected = stored;
+        if (*c.name) {
+            EXPECT_TRUE(saved.count(c.name)) << "replaced by what the clock ran with";
+            saved.erase(c.name);
+            expected.erase(c.name);
+        }
+        EXPECT_EQ(saved, expected);
+        EXPECT_EQ(std::filesystem::exists(Path() + ".damaged"), *c.name != '\0');
+        if (*c.name) {
+            EXPECT_EQ(ReadFile(Path() + ".damaged"), c.text);
+        }
+
+        // The next start finds the same clock, without an error.
+        window = Rect{};
+        Config = TConfig{};
+        EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "");
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(Config, c.config);
+    }
+}
+
+// A store whose key line cannot be read is reported, never registered again
+// over the user's values.
+TEST_F(StoreTest, UnreadableKeyLineIsNoFirstRun)
+{
+    WriteKey("");
+    const std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle\n" + UserValuesWith();
+    WriteFile(Path(), text);
+    TVobiRegistry store(window, Backend());
+    EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }),
+              "レジストリファイル '" + Path() + "' の 3 行目が壊れています（キーの行が ']' で閉じていません）");
+    store.RecoverConfig();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(window, kDefaultWindow);
+    EXPECT_EQ(Config, DefaultConfig());
+    store.WriteConfig();
+    EXPECT_EQ(ReadFile(Path() + ".damaged"), text);
+}
+
+#ifndef _WIN32
+namespace {
+
+// The disk takes no more than `bytes` bytes of any file this process writes.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, previous_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        ::signal(SIGXFSZ, previousSignal_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+}  // namespace
+
+// A save that fails as a whole (the disk is full) stored no value: its error
+// names the save, then the file and the system's reason, not one value. The
+// first run's save says the same, after its notice.
+TEST_F(StoreTest, SaveThatFailsAsAWholeNamesTheSaveAndWhy)
+{
+    const struct {
+        const char* name;
+        bool firstRun;
+    } cases[] = {{"close", false}, {"first run", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path());
+        shown.clear();
+        if (!c.firstRun) WriteKey(UserValuesWith());
+        const std::string before = c.firstRun ? "" : ReadFile(Path());
+        window = Bounds(1, 2, 3, 4);
+        std::string message;
+        {
+            const ScopedFileSizeLimit limit(16);
+            message = RegistryErrorOf([&] {
+                if (c.firstRun) Load();
+                else Save();
+            });
+        }
+        EXPECT_EQ(message.rfind("設定を保存できません（'" + Path() + ".tmp.", 0), 0u) << message;
+        EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+        EXPECT_EQ(message.find("PosY"), std::string::npos) << message;
+        EXPECT_EQ(message.find("PosX"), std::string::npos) << message;
+        EXPECT_EQ(shown, c.firstRun ? std::vector<std::string>{kRegistering} : std::vector<std::string>{});
+        if (c.firstRun) {
+            EXPECT_FALSE(std::filesystem::exists(Path()));
+        } else {
+            EXPECT_EQ(ReadFile(Path()), before);
+        }
+    }
+}
+#endif

@@ -93,10 +93,6 @@
         <translation>The data of %1 has the wrong size</translation>
     </message>
     <message>
-        <source>%1 のデータを書き込めません（%2）</source>
-        <translation>Cannot write the data of %1 (%2)</translation>
-    </message>
-    <message>
         <source>%1 のデータを書き込めません</source>
         <translation>Cannot write the data of %1</translation>
     </message>
@@ -144,8 +140,28 @@
         <translation>not a regular file</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; のフォルダを作成できません</source>
-        <translation>Cannot create the folder of &apos;%1&apos;</translation>
+        <source>&apos;%1&apos; は通常のファイルではありません</source>
+        <translation>&apos;%1&apos; is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 行目が壊れています（%2）</source>
+        <translation>Line %1 is damaged (%2)</translation>
+    </message>
+    <message>
+        <source>ほかに壊れている行: %1</source>
+        <translation>Other damaged lines: %1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; のフォルダを作成できません: %2</source>
+        <translation>Cannot create the folder for &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; を読み取れません: %2</source>
+        <translation>Cannot read &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; → &apos;%2&apos; は通常のファイルではありません</source>
+        <translation>&apos;%1&apos; → &apos;%2&apos; is not a regular file</translation>
     </message>
 </context>
 <context>

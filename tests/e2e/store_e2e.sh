@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The real clock on a store with one bad value ("PosX" stored as a text): one
 # error box, then the clock with the user's red head at the first-run place,
-# and a close that writes back every other value as it was. Then a first run
-# ended by SIGTERM while its notice is open: the next start registers again.
+# and a close that writes back every other value as it was. Then a store as
+# Windows editors and cat leave it (CRLF, two exports joined, a Ctrl+Z) with
+# one line that cannot be read: one box, every other value, and a close that
+# replaces that value only and keeps the store as it was beside it. Then a
+# first run ended by SIGTERM while its notice is open: the next start
+# registers again. Last a store that cannot be registered (a file where its
+# folder goes): the failure box, then the program ends with status 1.
 set -uo pipefail
 BIN=${1:?usage: store_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -61,6 +66,44 @@ stored_values | grep -vi '^"\(WaveName\)"' | sort >"$WORK/after.txt"
 check "every other value written back as it was" diff "$WORK/before.txt" "$WORK/after.txt"
 check "the bad value replaced by the window's left edge" grep -qi '^"PosX"=dword:00000064' "$STORE"
 
+# --- one line that cannot be read, in a store joined by cat to another export ---
+rm -f "$STORE" "$STORE".*
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\r\n'
+  printf '"PosX"=dword:00000096\r\n'
+  printf '"PosY"=dword:000000960\r\n'
+  printf '"Width"=dword:0000012c\r\n"Height"=dword:0000012c\r\n"Version"="1042"\r\n'
+  printf '%s\r\n' "$CONFIG_LINE"
+  printf '"AlarmMes"="起きて"\r\n'
+  printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Other]\r\n"Kept"=dword:00000001\r\n\x1a'
+} >"$STORE"
+cp "$STORE" "$WORK/joined.reg"
+"$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the line that cannot be read is reported" wait_until 10 has_dialog "$CLOCK_PID"
+check "in exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
+screenshot "$WORK/bad-line-box.png"
+cp "$WORK/bad-line-box.png" "${E2E_SHOTS:-$WORK}/store-bad-line-box.png" 2>/dev/null
+dismiss_dialog "$CLOCK_PID"
+check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
+sleep 1
+check "no second box" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
+CLOCK=$(clock_window "$CLOCK_PID")
+check "the stored left edge and size, the first-run top" [ "$(window_geometry "$CLOCK")" = "150 100 300 300" ]
+screenshot "$WORK/bad-line.png"
+check "the user's red head" [ "$(colour_at "$WORK/bad-line.png" 300 125)" = red ]
+close_window "$CLOCK"
+check "the close ends the program" wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID=
+check "the store as it was is kept beside it" cmp -s "$WORK/joined.reg" "$STORE.damaged"
+check "the bad value replaced by the window's top" grep -qi '^"PosY"=dword:00000064$' "$STORE"
+check "the other values as they were" grep -qi '^"PosX"=dword:00000096$' "$STORE"
+check "the alarm's message as it was" grep -q '^"AlarmMes"="起きて"$' "$STORE"
+check "the second export's key kept" grep -qi '^"Kept"=dword:00000001$' "$STORE"
+check "the head colour as it was" grep -q '^"Config"=hex:01,00,00,00,ff,00,00,00' "$STORE"
+
 # --- a first run ended at its notice leaves a key without values ---
 rm -f "$STORE" "$STORE".*
 "$BIN/tockabelle" 2>>"$WORK/clock.log" &
@@ -81,6 +124,20 @@ check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
 sleep 0.5
 check "with no box after it" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 check "at the first-run place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
+
+# --- a store that cannot be registered: the failure, why, and the end ---
+rm -rf "$(dirname "$STORE")"
+echo "a file where the store's folder goes" >"$(dirname "$STORE")"
+"$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "the registration failure is shown" wait_until 10 has_dialog "$CLOCK_PID"
+check "without a clock window" not has_clock_window "$CLOCK_PID"
+dismiss_dialog "$CLOCK_PID"
+check "closing it ends the program" wait_until 10 ended "$CLOCK_PID"
+wait "$CLOCK_PID"
+check "with status 1" [ $? -eq 1 ]
+CLOCK_PID=
+check "nothing was written in the file's place" grep -qx "a file where the store's folder goes" "$(dirname "$STORE")"
 
 echo "$E2E_FAILURES failed checks"
 [ "$E2E_FAILURES" -eq 0 ]
