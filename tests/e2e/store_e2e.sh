@@ -126,6 +126,9 @@ check "with no box after it" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 check "at the first-run place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
 
 # --- a store that cannot be registered: the failure, why, and the end ---
+# (The clock above ends first: while it answers, a start only raises it.)
+close_window "$(clock_window "$CLOCK_PID")"
+check "the clock before it closes" wait_until 10 ended "$CLOCK_PID"
 rm -rf "$(dirname "$STORE")"
 echo "a file where the store's folder goes" >"$(dirname "$STORE")"
 "$BIN/tockabelle" 2>>"$WORK/clock.log" &

@@ -67,10 +67,18 @@ close_clock() {  # as the compositor closes a window: the clock saves and ends
   CLOCK_PID=
 }
 # The head (blue, above the eyes), the red nose and the white lower face.
+# The nose, red at its centre or either side of it: a hand may cross one of them.
+nose_shown() {  # nose_shown SHOT X Y DX
+  local dx
+  for dx in 0 "-$4" "$4"; do
+    [ "$(colour_at "$1" $(($2 + dx)) "$3")" = red ] && return 0
+  done
+  return 1
+}
 shows_face() {  # shows_face SHOT X Y W H
   local shot=$1 x=$2 y=$3 w=$4 h=$5
   [ "$(colour_at "$shot" $((x + w / 2)) $((y + h / 8)))" = blue ] &&
-    [ "$(colour_at "$shot" $((x + w / 2)) $((y + h * 65 / 100)))" = red ] &&
+    nose_shown "$shot" $((x + w / 2)) $((y + h * 65 / 100)) $((w / 20)) &&
     [ "$(colour_at "$shot" $((x + w / 2 + w / 10)) $((y + h * 92 / 100)))" = white ]
 }
 run_in_session() {  # run_in_session NAME: the clock's face, its settings, the store after its close
