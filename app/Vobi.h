@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,11 @@
 class QAction;
 class QMenu;
 class QTimer;
+
+namespace platform {
+class WindowPush;
+struct PushState;
+}  // namespace platform
 
 class TVobiForm : public QWidget, public TWindowBounds {
     Q_OBJECT
@@ -60,6 +66,12 @@ public:
     // Asked by a second start of the clock.
     void ComeToFront();
 
+    // Whether the window has an alpha channel: it is then translucent outside
+    // its ellipse and its rim smoothed.
+    bool Translucent() const;
+    // How the window's pixels reach it.
+    platform::PushState WindowPushState() const;
+
     // The window's outer bounds, as the registry store reads and sets them.
     int32_t Left() const override;
     int32_t Top() const override;
@@ -71,6 +83,8 @@ public:
     void SetHeight(int32_t value) override;
 
 protected:
+    // None where the clock puts its pixels onto the window itself.
+    QPaintEngine* paintEngine() const override { return nullptr; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +100,10 @@ private:
     void RebuildIfStale();
     void DrawFaceForWindow();
     QSize DeviceSize() const;
+    void StartDirectPush();
+    void LeaveDirectPush();
+    void PaintDirect(const QRect& logical);
+    QRect DeviceRect(const QRect& logical, qreal ratio) const;
     void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
     void ApplyTimerState();
@@ -107,6 +125,8 @@ private:
     int screensWatch_ = 0;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
+    // The clock's own way onto the window, and the memory of the hands picture.
+    std::unique_ptr<platform::WindowPush> push_;
 
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };
