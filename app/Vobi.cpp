@@ -421,11 +421,7 @@ void TVobiForm::DrawFaceForWindow()
     if (Translucent()) FaceBuffer->CutToEllipse();
 }
 
-bool TVobiForm::Translucent() const
-{
-    const QWindow* window = windowHandle();
-    return window && window->format().hasAlpha();
-}
+bool TVobiForm::Translucent() const { return platform::HasAlphaChannel(*this); }
 
 platform::PushState TVobiForm::WindowPushState() const { return push_->State(); }
 

@@ -381,6 +381,25 @@ void WindowPush::Impl::PutShared(const QImage& image, const std::vector<PixelRec
 #endif
 #endif
 
+bool HasAlphaChannel(const QWidget& widget)
+{
+    const QWindow* window = widget.windowHandle();
+    if (!window || !window->handle()) return false;
+#ifdef TOCKABELLE_PUSH_XCB
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection) return false;
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+            connection, xcb_get_geometry(connection, xcb_drawable_t(widget.internalWinId())), nullptr);
+        const bool alpha = geometry && geometry->depth == 32;
+        std::free(geometry);
+        return alpha;
+    }
+#endif
+    return window->format().hasAlpha();
+}
+
 WindowPush::WindowPush(QWidget& window) : impl_(std::make_unique<Impl>(window)) {}
 
 WindowPush::~WindowPush() = default;

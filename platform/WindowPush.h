@@ -26,6 +26,11 @@ namespace platform {
 // push off: the window paints through Qt's backing store.
 inline constexpr char DirectPushSwitch[] = "TOCKABELLE_NO_DIRECT_PUSH";
 
+// Whether the widget's native window has an alpha channel: on X11 a 32-bit
+// visual (Qt falls back to a 24-bit one where the server has none), elsewhere
+// the format Qt gave the window.
+bool HasAlphaChannel(const QWidget& widget);
+
 // What the push is using, for tests and diagnostics.
 struct PushState {
     bool direct = false;        // the window's pixels are put by the push
