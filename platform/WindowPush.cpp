@@ -397,6 +397,8 @@ bool HasAlphaChannel(const QWidget& widget)
         return alpha;
     }
 #endif
+    // A Wayland buffer has the alpha channel the window asks for.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return window->requestedFormat().hasAlpha();
     return window->format().hasAlpha();
 }
 

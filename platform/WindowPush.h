@@ -27,8 +27,9 @@ namespace platform {
 inline constexpr char DirectPushSwitch[] = "TOCKABELLE_NO_DIRECT_PUSH";
 
 // Whether the widget's native window has an alpha channel: on X11 a 32-bit
-// visual (Qt falls back to a 24-bit one where the server has none), elsewhere
-// the format Qt gave the window.
+// visual (Qt falls back to a 24-bit one where the server has none); on
+// Wayland the buffer has the alpha the window asks for; elsewhere the format
+// Qt gave the window.
 bool HasAlphaChannel(const QWidget& widget);
 
 // What the push is using, for tests and diagnostics.
