@@ -264,7 +264,8 @@ QRegion EllipseCoverRegion(int left, int top, int width, int height, qreal ratio
         const int x1 = int(std::floor(r.x / ratio)), x2 = int(std::ceil((r.x + r.width) / ratio)) - 1;
         for (int row = std::max(first, 0); row <= std::min(last, height - 1); ++row) {
             QRect& span = rows[size_t(row)];
-            span = span.isNull() ? QRect(x1, row, x2 - x1 + 1, 1) : QRect(QPoint(std::min(span.left(), x1), row), QPoint(std::max(span.right(), x2), row));
+            span = span.isNull() ? QRect(QPoint(x1, row), QPoint(x2, row))
+                                 : QRect(QPoint(std::min(span.left(), x1), row), QPoint(std::max(span.right(), x2), row));
         }
     }
     QList<QRect> rects;

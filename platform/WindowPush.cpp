@@ -189,7 +189,6 @@ struct WindowPush::Impl : QObject {
     uint32_t lastPut = 0;
 #ifdef TOCKABELLE_PUSH_SHM
     bool sharedMemory = false;
-    uint8_t completionEvent = 0;
     std::weak_ptr<SharedMapping> memory;  // the picture's, as last provided
     const SharedMapping* attached = nullptr;
     xcb_shm_seg_t segment = 0;
@@ -214,7 +213,6 @@ bool WindowPush::Impl::Start()
     }
 #ifdef TOCKABELLE_PUSH_SHM
     sharedMemory = SharedMemoryOffered(connection);
-    if (sharedMemory) completionEvent = xcb_get_extension_data(connection, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION;
 #endif
     direct = true;
     return true;
@@ -398,7 +396,8 @@ bool HasAlphaChannel(const QWidget& widget)
     }
 #endif
     // A Wayland buffer has the alpha channel the window asks for.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return window->requestedFormat().hasAlpha();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return window->requestedFormat().hasAlpha();
     return window->format().hasAlpha();
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QWindow>
 
@@ -73,7 +74,8 @@ public:
         if (!reply) return QImage();
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         const uint8_t* data = xcb_get_image_data(reply);
-        if (xcb_get_image_data_length(reply) == width * height * 4) std::memcpy(image.bits(), data, size_t(width) * size_t(height) * 4);
+        if (xcb_get_image_data_length(reply) == width * height * 4)
+            std::memcpy(image.bits(), data, size_t(width) * size_t(height) * 4);
         std::free(reply);
         return image;
     }
@@ -91,6 +93,25 @@ private:
     }
     xcb_connection_t* connection_;
 };
+
+// The process's mappings of the memory it shares with the X server for its
+// pictures, and whether address lies in one of them.
+int SharedPictureMappings(const void* address, bool* holds)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    int count = 0;
+    *holds = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.contains("memfd:tockabelle-picture")) continue;
+        ++count;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        const auto at = quintptr(address);
+        if (range.size() == 2 && at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16))
+            *holds = true;
+    }
+    return count;
+}
 
 // The clock for one moment drawn from nothing, cut as the window cuts it.
 QImage Expected(int width, int height, const platform::LocalTimeRecord& time, bool cut)
@@ -164,6 +185,8 @@ TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
     for (const QSize size : {QSize(200, 200), QSize(151, 123)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         now = platform::TimeOfDay(9, 59, 57, 500);
+        bool unused = false;
+        const int mappingsBefore = SharedPictureMappings(nullptr, &unused);
         auto clock = CreateClock();
         clock->resize(size);
         clock->show();
@@ -176,6 +199,12 @@ TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
         EXPECT_EQ(state.sharedMemory, push == "shared");
         // Where the clock puts its own pixels, Qt keeps no backing store.
         EXPECT_EQ(clock->testAttribute(Qt::WA_PaintOnScreen), push != "qt");
+        // The hands are drawn into the memory the server reads: no mirror of
+        // them, and the buffer of the size before the resize is gone.
+        bool shared = false;
+        const int mappings = SharedPictureMappings(HandBuffer->Image().constBits(), &shared);
+        EXPECT_EQ(shared, push == "shared");
+        EXPECT_EQ(mappings - mappingsBefore, push == "shared" ? 1 : 0);
 
         int rim = 0;
         EXPECT_EQ(Differing(*clock, &rim), 0) << "first paint";
