@@ -83,7 +83,9 @@ public:
     void SetHeight(int32_t value) override;
 
 protected:
-    // None where the clock puts its pixels onto the window itself.
+    // The widget has no paint engine of its own: Qt paints it through its
+    // backing store, and where the window paints on screen the clock puts
+    // the pixels itself.
     QPaintEngine* paintEngine() const override { return nullptr; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
