@@ -428,12 +428,24 @@ QImage WindowPush::Provide(int width, int height)
 {
 #ifdef TOCKABELLE_PUSH_SHM
     if (!impl_->direct || !impl_->sharedMemory || width <= 0 || height <= 0) return QImage();
-    std::shared_ptr<SharedMapping> mapping = MapShared(width, height);
-    if (!mapping) return QImage();
-    // The memory goes when the image does; the server keeps its own mapping
-    // of the memory before until its segment is detached, here.
-    if (impl_->connection) impl_->DetachMemory();
-    impl_->memory = mapping;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    std::shared_ptr<SharedMapping> mapping = impl_->memory.lock();
+    if (mapping && mapping->bytes >= bytes && mapping->bytes / 2 <= bytes) {
+        // A size that fits in the memory the server already maps, and uses
+        // at least half of it (a resize by a few pixels, the width set before
+        // the height), keeps it: the new picture is drawn there once the
+        // server is done with it.
+        impl_->WaitForPuts();
+    } else {
+        mapping = MapShared(width, height);
+        if (!mapping) return QImage();
+        // The memory goes when the last image over it does; the server keeps
+        // its own mapping of the memory before until its segment is detached.
+        if (impl_->connection) impl_->DetachMemory();
+        impl_->memory = mapping;
+    }
+    mapping->width = width;
+    mapping->height = height;
     uchar* const address = mapping->address;
     auto* owner = new std::shared_ptr<SharedMapping>(std::move(mapping));
     return QImage(
