@@ -509,7 +509,7 @@ void TVobiForm::SetHeight(int32_t value) { resize(geometry().width(), value); }
 
 // --- events ---
 
-void TVobiForm::PaintDirect(const QRect& logical)
+void TVobiForm::PaintDirect(const QRegion& logical)
 {
     if (!handsDrawn_) return;
     const QImage& picture = HandBuffer->Image();
@@ -518,15 +518,20 @@ void TVobiForm::PaintDirect(const QRect& logical)
         QMetaObject::invokeMethod(this, [this] { platform::Guarded([this] { RebuildIfStale(); }); }, Qt::QueuedConnection);
         return;
     }
-    const QRect area = DeviceRect(logical, picture.devicePixelRatio()) & picture.rect();
-    if (area.isEmpty()) return;
-    if (!push_->Push(picture, {platform::PixelRect{area.x(), area.y(), area.width(), area.height()}})) LeaveDirectPush();
+    // Only the region asked for: what a new shape uncovers is a thin ring,
+    // whose bounding box is the whole window.
+    std::vector<platform::PixelRect> rects;
+    for (const QRect& r : logical) {
+        const QRect area = DeviceRect(r, picture.devicePixelRatio()) & picture.rect();
+        if (!area.isEmpty()) rects.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    if (!rects.empty() && !push_->Push(picture, rects)) LeaveDirectPush();
 }
 
 void TVobiForm::paintEvent(QPaintEvent* event)
 {
     if (push_->Direct()) {
-        PaintDirect(event->rect());
+        PaintDirect(event->region());
         return;
     }
     QPainter painter(this);

@@ -104,7 +104,7 @@ private:
     QSize DeviceSize() const;
     void StartDirectPush();
     void LeaveDirectPush();
-    void PaintDirect(const QRect& logical);
+    void PaintDirect(const QRegion& logical);
     QRect DeviceRect(const QRect& logical, qreal ratio) const;
     void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
