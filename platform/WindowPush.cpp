@@ -224,6 +224,7 @@ void WindowPush::Impl::Stop()
     if (connection) xcb_disconnect(connection);
     connection = nullptr;
     direct = false;
+    putPending = false;
 #ifdef TOCKABELLE_PUSH_SHM
     sharedMemory = false;
 #endif
