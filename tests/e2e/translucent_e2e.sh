@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 
 begin_clock_test
-trap 'end_clock_test; stop_sway' EXIT
+trap 'stop_sway; end_clock_test' EXIT
 for tool in sway grim swaymsg Xwayland; do
   command -v "$tool" >/dev/null || { fail "$tool is not installed (scripts/common.sh installs it)"; exit 1; }
 done
@@ -39,6 +39,13 @@ corners_show_background() {  # SHOT X Y W H
   is_background "$shot" $((x + 2)) $((y + 2)) && is_background "$shot" $((x + w - 3)) $((y + 2)) &&
     is_background "$shot" $((x + 2)) $((y + h - 3)) && is_background "$shot" $((x + w - 3)) $((y + h - 3))
 }
+# The blue head on the left or on the right above the eyes (one hand may
+# cover one of them).
+face_drawn() {  # SHOT X Y W H
+  local shot=$1 x=$2 y=$3 w=$4 h=$5
+  [ "$(colour_at "$shot" $((x + w / 4)) $((y + h * 3 / 10)))" = blue ] ||
+    [ "$(colour_at "$shot" $((x + w * 3 / 4)) $((y + h * 3 / 10)))" = blue ]
+}
 # Along the diagonal from the top left corner towards the centre, a pixel
 # darker than the background and lighter than the outline.
 rim_has_shades() {  # SHOT X Y W H
@@ -63,7 +70,7 @@ run_in_session() {  # run_in_session NAME [ENV...]
   sway_screenshot "$WORK/$name.png"
   [ -n "${E2E_SHOTS:-}" ] && cp "$WORK/$name.png" "$E2E_SHOTS/translucent-$name.png"
   check "$name: the corners show the background ($rect)" corners_show_background "$WORK/$name.png" $rect
-  check "$name: the face is drawn" [ "$(colour_at "$WORK/$name.png" $(echo "$rect" | awk '{print $1 + $3 / 2, $2 + $4 * 65 / 100}'))" = red ]
+  check "$name: the face is drawn" face_drawn "$WORK/$name.png" $rect
   check "$name: the rim fades into the background" rim_has_shades "$WORK/$name.png" $rect
   kill "$CLOCK_PID"
   wait_until 10 ended "$CLOCK_PID" || kill -9 "$CLOCK_PID" 2>/dev/null

@@ -4,7 +4,9 @@
 #
 # sway will not run as root, and Xwayland lets in only the session's user: a
 # test that runs as root runs the compositor and every client as an
-# unprivileged user (created on first use); otherwise as the caller.
+# unprivileged user (created on first use); otherwise as the caller. That user
+# may not reach a checkout in root's home: copy the program into a folder it
+# has been given (sway_user_owns) and run the copy.
 #
 #   start_sway [--xwayland]  exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK
 #                            (and DISPLAY with --xwayland; unset without)
@@ -14,7 +16,8 @@
 #   sway_user_owns PATH...   gives the session's user PATH (a test's folder)
 #   sway_screenshot FILE     the whole output as a PNG
 #   sway_tree                swaymsg -t get_tree (JSON)
-#   stop_sway
+#   stop_sway                before lib.sh's end_clock_test, whose wait would
+#                            otherwise wait for the compositor too
 
 SWAY_USER=tockabelle-wayland
 
@@ -68,8 +71,6 @@ start_sway() {
     cat > "$SWAY_DIR/config" <<EOF
 xwayland $xwayland
 output * resolution ${SWAY_SIZE:-1024x768} position 0 0 background #404040 solid_color
-default_border none
-default_floating_border none
 focus_follows_mouse no
 for_window [class="Tockabelle"] floating enable
 for_window [app_id="jp.ruvo.Tockabelle"] floating enable
