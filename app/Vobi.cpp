@@ -183,6 +183,11 @@ TVobiForm::TVobiForm(QWidget* parent)
     setMinimumSize(MinimumSide, MinimumSide);
     setContextMenuPolicy(Qt::NoContextMenu);  // the menu opens on release, below
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Translucent outside the ellipse where the window system gives the
+    // window an alpha channel (an ARGB visual on X11, an ARGB buffer on
+    // Wayland); elsewhere the shape alone cuts it.
+    setAttribute(Qt::WA_TranslucentBackground);
+    push_ = std::make_unique<platform::WindowPush>(*this);
 
     // The timer is created stopped; FormCreate enables it as its last step.
     ClockTimer->setTimerType(Qt::PreciseTimer);
@@ -262,10 +267,12 @@ void TVobiForm::FormCreate()
 
     platform::Guarded([this] {
         KeepOnScreen();
+        StartDirectPush();
         SetShape(0, 0, width(), height());
         SizeMode = false;
         FaceBuffer = new TFaceBuffer;
         HandBuffer = new THandBuffer;
+        HandBuffer->SetPixelMemory(push_.get());
         DrawFaceForWindow();
         LastTime = platform::GetLocalTime();
         // The window shows the clock from its first paint: the hands for the
@@ -285,9 +292,40 @@ void TVobiForm::FormCreate()
     created_ = true;
 }
 
+namespace {
+
+// Every window pixel that holds a device pixel the inscribed ellipse of a
+// width x height window touches, at that pixel ratio, at (left, top).
+QRegion EllipseCoverRegion(int left, int top, int width, int height, qreal ratio)
+{
+    const int deviceWidth = qRound(width * ratio), deviceHeight = qRound(height * ratio);
+    std::vector<QRect> rows(size_t(std::max(height, 0)));
+    for (const platform::PixelRect& r : platform::EllipseCover(deviceWidth, deviceHeight)) {
+        const int first = int(std::floor(r.y / ratio)), last = int(std::ceil((r.y + 1) / ratio)) - 1;
+        const int x1 = int(std::floor(r.x / ratio)), x2 = int(std::ceil((r.x + r.width) / ratio)) - 1;
+        for (int row = std::max(first, 0); row <= std::min(last, height - 1); ++row) {
+            QRect& span = rows[size_t(row)];
+            span = span.isNull() ? QRect(QPoint(x1, row), QPoint(x2, row))
+                                 : QRect(QPoint(std::min(span.left(), x1), row), QPoint(std::max(span.right(), x2), row));
+        }
+    }
+    QList<QRect> rects;
+    for (const QRect& span : rows)
+        if (!span.isNull()) rects.append(span.translated(left, top));
+    QRegion region;
+    region.setRects(rects.constData(), int(rects.size()));
+    return region;
+}
+
+}  // namespace
+
 void TVobiForm::SetShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
-    setMask(QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse));
+    // With an alpha channel the rim's pixels fade with the share the ellipse
+    // covers of them, so the shape holds every pixel it touches; a window
+    // manager that does not composite still shows an ellipse.
+    setMask(Translucent() ? EllipseCoverRegion(X1, Y1, X2 - X1, Y2 - Y1, devicePixelRatioF())
+                          : QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse));
     update();
 }
 
@@ -298,7 +336,9 @@ void TVobiForm::PaintVobi()
     if (NowTime.second == LastTime.second && !(minuteSteps_ && newMinute)) return;
     // Only where a hand moved is the face taken back and drawn again, and the
     // window takes the picture there: where the hands that moved were and
-    // where they are now.
+    // where they are now. The window's last put must be done first: the
+    // server may read the picture until then.
+    push_->WaitForPuts();
     HandBuffer->BeginRedraw(*FaceBuffer);
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     const platform::ChangedArea changed = HandBuffer->FinishRedraw();
@@ -402,6 +442,7 @@ void TVobiForm::RefreshHands()
     // The new face shows at once with the time last drawn, so that a resized or
     // restyled clock is never seen stretched or blank until the next second.
     if (!handsDrawn_) return;
+    push_->WaitForPuts();
     HandBuffer->CopyFrom(*FaceBuffer);
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     update();
@@ -422,12 +463,40 @@ void TVobiForm::DrawFaceForWindow()
     HandBuffer->SetDevicePixelRatio(ratio);
     const QSize device = DeviceSize();
     FaceBuffer->DrawFace(device.width(), device.height());
+    if (Translucent()) FaceBuffer->CutToEllipse();
+}
+
+bool TVobiForm::Translucent() const { return platform::HasAlphaChannel(*this); }
+
+platform::PushState TVobiForm::WindowPushState() const { return push_->State(); }
+
+void TVobiForm::StartDirectPush()
+{
+    // The native window now, so that its visual is known: whether it has an
+    // alpha channel, and whether the clock can put its pixels onto it itself.
+    // Where it does, Qt keeps no backing store for the window.
+    winId();
+    setAttribute(Qt::WA_PaintOnScreen, push_->Start());
+}
+
+void TVobiForm::LeaveDirectPush()
+{
+    push_->Stop();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    update();
+}
+
+QRect TVobiForm::DeviceRect(const QRect& logical, qreal ratio) const
+{
+    return QRect(QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
+                 QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
+                        int(std::ceil((logical.bottom() + 1) * ratio)) - 1));
 }
 
 void TVobiForm::ShowChanged(const platform::ChangedArea& area)
 {
     const QImage& picture = HandBuffer->Image();
-    if (picture.size() == DeviceSize() && platform::PushToWindow(*this, picture, area.Rects())) return;
+    if (push_->Direct() && picture.size() == DeviceSize() && push_->Push(picture, area.Rects())) return;
     // Elsewhere the widget repaints the window pixels that hold the changed device pixels.
     const qreal ratio = picture.isNull() ? 1.0 : picture.devicePixelRatio();
     QRegion region;
@@ -510,9 +579,34 @@ void TVobiForm::SetHeight(int32_t value)
 
 // --- events ---
 
+void TVobiForm::PaintDirect(const QRegion& logical)
+{
+    if (!handsDrawn_) return;
+    const QImage& picture = HandBuffer->Image();
+    if (picture.size() != DeviceSize() || picture.devicePixelRatio() != devicePixelRatioF()) {
+        // A new pixel ratio (the window moved to another screen) comes without a resize.
+        QMetaObject::invokeMethod(this, [this] { platform::Guarded([this] { RebuildIfStale(); }); }, Qt::QueuedConnection);
+        return;
+    }
+    // Only the region asked for: what a new shape uncovers is a thin ring,
+    // whose bounding box is the whole window.
+    std::vector<platform::PixelRect> rects;
+    for (const QRect& r : logical) {
+        const QRect area = DeviceRect(r, picture.devicePixelRatio()) & picture.rect();
+        if (!area.isEmpty()) rects.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    if (!rects.empty() && !push_->Push(picture, rects)) LeaveDirectPush();
+}
+
 void TVobiForm::paintEvent(QPaintEvent* event)
 {
+    if (push_->Direct()) {
+        PaintDirect(event->region());
+        return;
+    }
     QPainter painter(this);
+    // The picture's own alpha: transparent outside the ellipse.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (!handsDrawn_) {
         painter.fillRect(rect(), palette().color(QPalette::Button));
         return;
@@ -529,11 +623,7 @@ void TVobiForm::paintEvent(QPaintEvent* event)
     // to its thread pool, and waking those threads once a second costs the
     // clock more than the copy itself.
     constexpr int Band = 48;
-    const QRect logical = event->rect();
-    const QRect area = QRect(QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
-                             QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
-                                    int(std::ceil((logical.bottom() + 1) * ratio)) - 1)) &
-                       picture.rect();
+    const QRect area = DeviceRect(event->rect(), ratio) & picture.rect();
     for (int top = area.top(); top <= area.bottom(); top += Band) {
         const QRect band(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top));
         painter.drawImage(QPointF(band.left() / ratio, band.top() / ratio), picture, band);

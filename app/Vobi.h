@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,11 @@
 class QAction;
 class QMenu;
 class QTimer;
+
+namespace platform {
+class WindowPush;
+struct PushState;
+}  // namespace platform
 
 class TVobiForm : public QWidget, public TWindowBounds {
     Q_OBJECT
@@ -61,6 +67,12 @@ public:
     // Asked by a second start of the clock.
     void ComeToFront();
 
+    // Whether the window has an alpha channel: it is then translucent outside
+    // its ellipse and its rim smoothed.
+    bool Translucent() const;
+    // How the window's pixels reach it.
+    platform::PushState WindowPushState() const;
+
     // Where the window stands now, on the desktop; where the window system
     // keeps that to itself (native Wayland), the screen that shows it.
     platform::DesktopRect ShownBounds() const;
@@ -78,6 +90,10 @@ public:
     void SetHeight(int32_t value) override;
 
 protected:
+    // The widget has no paint engine of its own: Qt paints it through its
+    // backing store, and where the window paints on screen the clock puts
+    // the pixels itself.
+    QPaintEngine* paintEngine() const override { return nullptr; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -94,6 +110,10 @@ private:
     void RebuildIfStale();
     void DrawFaceForWindow();
     QSize DeviceSize() const;
+    void StartDirectPush();
+    void LeaveDirectPush();
+    void PaintDirect(const QRegion& logical);
+    QRect DeviceRect(const QRect& logical, qreal ratio) const;
     void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
     void ApplyTimerState();
@@ -117,6 +137,8 @@ private:
     ChosenPlace place_;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
+    // The clock's own way onto the window, and the memory of the hands picture.
+    std::unique_ptr<platform::WindowPush> push_;
 
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };

@@ -5,8 +5,10 @@
 #   - CPU seconds of the clock plus its X server (the server does xclock's
 #     drawing, so it counts), over the first 60 s from the start and over the
 #     60 s after that first minute's start-up (5 s to 65 s);
-#   - the clock's resident memory after 60 s, and with --long its growth from
-#     minute 1 to minute 10;
+#   - each clock's resident memory (RSS) and the part of it that is its own
+#     (USS: private pages, not the shared libraries' or shared memory's) at the
+#     end of the running window, and with --long the RSS's growth from minute
+#     1 to minute 10;
 #   - the time from start until the X server maps the window (its MapNotify
 #     on the root window, seen by xev), median of 5 starts;
 #   - resize steps per CPU second of the clock and its server while xdotool
@@ -39,6 +41,7 @@
 #   --settle S  the running window starts S seconds after the start (default
 #            5); 65 leaves out the first minute, in which the pictures' and
 #            the servers' memory is still being touched for the first time
+#   --window S  the running window lasts S seconds (default 60, --quick 20)
 #
 # Uses only public tools: Xvfb, xdotool, xev, /usr/bin/time and /proc. CPU times
 # are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
@@ -47,7 +50,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01 SIZES= SETTLE_ARG=
+QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01 SIZES= SETTLE_ARG= WINDOW_ARG=
 ARGS=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
@@ -56,6 +59,7 @@ while [ $# -gt 0 ]; do
     --long) LONG=1 ;;
     --size) SIDE=$2; shift ;;
     --settle) SETTLE_ARG=$2; shift ;;
+    --window) WINDOW_ARG=$2; shift ;;
     --no-tick-log) TICK_LOG=0 ;;
     --minute-hands) SECOND_HAND=00 ;;
     -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d'; exit 0 ;;
@@ -80,6 +84,7 @@ fi
 CPU_WINDOW=60 TICK_SECONDS=120 STARTS=5 SETTLE=5
 [ $QUICK = 1 ] && CPU_WINDOW=20 TICK_SECONDS=30 STARTS=3
 [ -n "$SETTLE_ARG" ] && SETTLE=$SETTLE_ARG
+[ -n "$WINDOW_ARG" ] && CPU_WINDOW=$WINDOW_ARG
 LONG_SECONDS=600
 
 for tool in Xvfb xdotool xclock xev stdbuf /usr/bin/time; do
@@ -113,6 +118,7 @@ switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}'
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status 2>/dev/null; }
+uss_kb() { awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n + 0}' /proc/"$1"/smaps_rollup 2>/dev/null; }
 
 # launch NAME LOG TIMES: starts a clock on its server under /usr/bin/time,
 # which writes the clock's CPU at exit to TIMES; its pid in CLOCK_<NAME>.
@@ -170,7 +176,7 @@ sample() {  # sample TAG: CPU of each clock and server, and RSS of each clock
   local name clock server
   for name in "${RUNNING[@]}"; do
     eval "clock=\$CLOCK_$name server=\$SERVER_$name"
-    eval "CLOCK_CPU_${1}_$name=$(cpu_ns "$clock") SERVER_CPU_${1}_$name=$(cpu_ns "$server") RSS_${1}_$name=$(rss_kb "$clock")"
+    eval "CLOCK_CPU_${1}_$name=$(cpu_ns "$clock") SERVER_CPU_${1}_$name=$(cpu_ns "$server") RSS_${1}_$name=$(rss_kb "$clock") USS_${1}_$name=$(uss_kb "$clock")"
     eval "CLOCK_SW_${1}_$name=$(switches "$clock") SERVER_SW_${1}_$name=$(switches "$server")"
   done
 }
@@ -290,6 +296,7 @@ row "  ours / xclock" "$(ratio "$RUN_ours" "$RUN_xclock")" "" "<= 0.5"
 if [ -n "$FLOOR" ]; then
   row "floor: bare xcb client + its X server, same window" "$(secs "$RUN_floor")" "" "$SPLIT_floor"
   row "  floor / xclock" "$(ratio "$RUN_floor" "$RUN_xclock")" "" "(no client can go below)"
+  row "  ours / floor" "$(ratio "$RUN_ours" "$RUN_floor")" "" ""
 fi
 per_second() { awk -v n="$1" -v s="$CPU_WINDOW" 'BEGIN {printf "%.2f", n / s}'; }
 for name in "${RUNNING[@]}"; do
@@ -298,8 +305,10 @@ for name in "${RUNNING[@]}"; do
 done
 row "wake-ups per second, the clock (all threads)" "$WC_ours" "$WC_xclock" "ours <= xclock"
 row "wake-ups per second, its X server" "$WS_ours" "$WS_xclock" "ours <= xclock"
-eval "r_ours=\$RSS_t${CPU_WINDOW}_ours r_xclock=\$RSS_t${CPU_WINDOW}_xclock"
-row "resident memory after ${CPU_WINDOW} s, MB" "$(mb "$r_ours")" "$(mb "$r_xclock")" "ours <= 40"
+END=$((CPU_WINDOW + SETTLE))
+eval "r_ours=\$RSS_t${END}_ours r_xclock=\$RSS_t${END}_xclock u_ours=\$USS_t${END}_ours u_xclock=\$USS_t${END}_xclock"
+row "resident memory (RSS) after ${END} s, MB" "$(mb "$r_ours")" "$(mb "$r_xclock")" "ours <= 38 at 1024, <= 62 at 2048"
+row "  of which its own (USS), MB" "$(mb "$u_ours")" "$(mb "$u_xclock")" ""
 if [ $LONG = 1 ]; then
   eval "a_ours=\$RSS_t60_ours b_ours=\$RSS_t${LONG_SECONDS}_ours a_x=\$RSS_t60_xclock b_x=\$RSS_t${LONG_SECONDS}_xclock"
   row "resident memory growth, minute 1 to 10, MB" "$(mb $((b_ours - a_ours)))" "$(mb $((b_x - a_x)))" "ours <= 1"

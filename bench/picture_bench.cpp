@@ -63,17 +63,19 @@ struct Seconds {
     }
 };
 
-// The window's backing image: on X11 the backing store of a 24-bit window
-// holds RGB32 pixels.
+// The window's backing image where Qt paints the window (Wayland, the direct
+// push switched off): a translucent window's backing store holds
+// premultiplied ARGB pixels. On X11 the server reads the hands picture
+// itself and this copy is not made.
 QImage WindowImage(int side)
 {
-    QImage window(side, side, QImage::Format_RGB32);
+    QImage window(side, side, QImage::Format_ARGB32_Premultiplied);
     window.fill(Qt::gray);
     return window;
 }
 
-// The window's share of a tick: the changed rectangles of the hands picture
-// copied to the window's pixels, as the put of the changed spans sends them.
+// The window's share of a tick where Qt paints it: the changed rectangles of
+// the hands picture copied to the window's pixels.
 void PaintWindow(QImage& window, const platform::Picture& hands, const platform::ChangedArea& area)
 {
     const QImage& picture = hands.Image();

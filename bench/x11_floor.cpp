@@ -35,8 +35,10 @@ int main(int argc, char** argv)
     std::vector<uint32_t> pixels(Block * Block);
     for (uint32_t second = 0;; ++second) {
         using namespace std::chrono;
+        // Until the middle of the next second: 1 to 1000 ms, never 0, so that
+        // a wake-up at millisecond 500 itself waits a whole second.
         const auto intoSecond = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000;
-        poll(nullptr, 0, int((1500 - intoSecond) % 1000));
+        poll(nullptr, 0, int((1499 - intoSecond) % 1000) + 1);
         for (uint32_t& pixel : pixels) pixel = second * 0x010101u;
         const int x = int(second * 7 % uint32_t(side - Block));
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, Block, Block, int16_t(x), int16_t(side / 2), 0,

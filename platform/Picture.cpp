@@ -427,6 +427,44 @@ namespace {
 
 // Versions are unique across all pictures, so that a picture made later at the
 // address of one since destroyed never passes for it.
+// The share of each pixel that the ellipse inscribed in a width x height
+// picture covers, 0 to 255, with the same one-pixel ramp across its edge as
+// the drawing's: what a window cut to that ellipse shows of each pixel.
+class InscribedEllipse {
+public:
+    InscribedEllipse(int width, int height)
+        : width_(width), cx_(width / 2.0), cy_(height / 2.0), rx_(width / 2.0), ry_(height / 2.0)
+    {
+    }
+
+    // The columns of row y the ellipse may cover at all, [left, right], and
+    // those it covers whole without a doubt, [innerLeft, innerRight].
+    void Row(int y, int& left, int& right, int& innerLeft, int& innerRight) const
+    {
+        const Interval outer = EllipseRow(cx_, cy_, rx_ + 1, ry_ + 1, y + 0.5);
+        const Interval inner = EllipseRow(cx_, cy_, rx_ - 1.5, ry_ - 1.5, y + 0.5);
+        left = 1, right = 0, innerLeft = 1, innerRight = 0;
+        if (!outer.Empty()) {
+            left = std::max(0, int(std::floor(outer.left)) - 1);
+            right = std::min(width_ - 1, int(std::ceil(outer.right)));
+        }
+        if (!inner.Empty()) {
+            innerLeft = int(std::ceil(inner.left - 0.5));
+            innerRight = int(std::floor(inner.right - 0.5));
+        }
+    }
+
+    uint32_t Alpha(int x, int y) const
+    {
+        const double distance = EllipseDistance(cx_, cy_, rx_, ry_, x + 0.5, y + 0.5);
+        return uint32_t(std::lround(std::clamp(0.5 - distance, 0.0, 1.0) * 255));
+    }
+
+private:
+    int width_;
+    double cx_, cy_, rx_, ry_;
+};
+
 uint64_t NextVersion()
 {
     static std::atomic<uint64_t> last{0};
@@ -638,7 +676,8 @@ void Picture::Resize(int32_t width, int32_t height)
         image_ = QImage();
         return;
     }
-    image_ = QImage(width, height, QImage::Format_RGB32);
+    image_ = memory_ ? memory_->Provide(width, height) : QImage();
+    if (image_.isNull()) image_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(ratio_);
     image_.fill(Qt::white);
 }
@@ -693,6 +732,7 @@ ChangedArea Picture::CopyFrom(const Picture& source)
         image_.setDevicePixelRatio(1.0);
         {
             QPainter painter(&image_);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(QRect(0, 0, width_, height_), stretched);
         }
         image_.setDevicePixelRatio(ratio_);
@@ -735,6 +775,43 @@ ChangedArea Picture::FinishRedraw()
     CopyArea(source, changed);
     canvas_.DrawNoted(changed);
     return changed;
+}
+
+std::vector<PixelRect> EllipseCover(int width, int height)
+{
+    std::vector<PixelRect> rows;
+    const InscribedEllipse ellipse(width, height);
+    for (int y = 0; y < height; ++y) {
+        int left, right, innerLeft, innerRight;
+        ellipse.Row(y, left, right, innerLeft, innerRight);
+        auto covered = [&](int x) { return (x >= innerLeft && x <= innerRight) || ellipse.Alpha(x, y) > 0; };
+        while (left <= right && !covered(left)) ++left;
+        while (right >= left && !covered(right)) --right;
+        if (left <= right) rows.push_back({left, y, right - left + 1, 1});
+    }
+    return rows;
+}
+
+void Picture::CutToEllipse()
+{
+    if (image_.isNull()) return;
+    changes_.version = NextVersion();
+    const InscribedEllipse ellipse(width_, height_);
+    for (int y = 0; y < height_; ++y) {
+        QRgb* const line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        int left, right, innerLeft, innerRight;
+        ellipse.Row(y, left, right, innerLeft, innerRight);
+        for (int x = 0; x < width_; ++x) {
+            if (x >= innerLeft && x <= innerRight) {
+                x = innerRight;
+                continue;
+            }
+            const uint32_t alpha = x < left || x > right ? 0 : ellipse.Alpha(x, y);
+            if (alpha == 255) continue;
+            const QRgb pixel = line[x];
+            line[x] = alpha == 0 ? 0 : qPremultiply(qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), int(alpha)));
+        }
+    }
 }
 
 ChangedArea Picture::ChangedSinceCopy() const

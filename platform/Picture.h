@@ -1,6 +1,8 @@
 #pragma once
-// An off-screen picture: a width, a height, RGB32 pixels and a canvas that
-// paints them. It stands in for the bitmap the clock's pictures derive from.
+// An off-screen picture: a width, a height, 32-bit pixels with a
+// premultiplied alpha channel (opaque wherever the picture is drawn) and a
+// canvas that paints them. It stands in for the bitmap the clock's pictures
+// derive from.
 
 #include <array>
 #include <initializer_list>
@@ -84,6 +86,23 @@ private:
     bool deferred_ = false;
 };
 
+// Where a picture keeps its pixels: by default in memory of its own; a
+// provider may hand it memory it shares with the window system, so that the
+// picture is drawn where the window system reads it and no copy is kept.
+class PixelMemory {
+public:
+    virtual ~PixelMemory() = default;
+    // An image of width x height pixels (Format_ARGB32_Premultiplied, rows
+    // of width * 4 bytes) over the provider's memory, or a null image where
+    // it has none to give. The memory stays valid as long as the image does.
+    virtual QImage Provide(int width, int height) = 0;
+};
+
+// The pixel rows of a width x height picture that the ellipse inscribed in it
+// covers at all, one rectangle per row (rows it misses are left out): the
+// window's shape where its rim is smoothed with coverage alpha.
+std::vector<PixelRect> EllipseCover(int width, int height);
+
 class Picture {
 public:
     Picture();
@@ -135,6 +154,16 @@ public:
     void BeginRedraw(const Picture& source);
     ChangedArea FinishRedraw();
 
+    // From the next new size on, the pixels are kept in the memory this
+    // provider gives (nullptr: the picture's own).
+    void SetPixelMemory(PixelMemory* memory) { memory_ = memory; }
+
+    // Cuts the picture to the ellipse inscribed in it, as a window with an
+    // alpha channel shows it: a pixel the ellipse covers whole keeps its
+    // colour, one outside it becomes transparent, and one on its rim takes
+    // the share of it that the ellipse covers (premultiplied).
+    void CutToEllipse();
+
     // The device pixels per window pixel the image is marked with: the
     // picture is drawn at the window's device-pixel size and shown at its size.
     void SetDevicePixelRatio(double ratio);
@@ -162,6 +191,7 @@ private:
     const Picture* redrawFrom_ = nullptr;  // while a redraw is under way
     platform::ImageCanvas canvas_;
     platform::Canvas* attached_ = nullptr;
+    PixelMemory* memory_ = nullptr;
 };
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include "picture/VobiGraph.h"
 #include "platform/LocalTime.h"
@@ -145,20 +144,6 @@ Options ParseArguments(int argc, char** argv)
     return options;
 }
 
-// The picture as the clock window shows it: only the ellipse inscribed in it,
-// the rest transparent, with a smoothed edge (an icon is small).
-QImage CutToEllipse(const QImage& picture)
-{
-    QImage cut(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    cut.fill(Qt::transparent);
-    QPainter painter(&cut);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(picture));
-    painter.drawEllipse(QRectF(0, 0, picture.width(), picture.height()));
-    return cut;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -197,6 +182,9 @@ int main(int argc, char** argv)
 
         // The clock's own order for one second: face, copy, hands.
         face.DrawFace(options.width, options.height);
+        // As a window with an alpha channel shows it: the ellipse alone, its
+        // rim smoothed.
+        if (options.transparent) face.CutToEllipse();
         hands.CopyFrom(face);
         hands.DrawHands(time.hour, time.minute, time.second);
 
@@ -207,7 +195,8 @@ int main(int argc, char** argv)
         }
         FaceBuffer = nullptr;
         HandBuffer = nullptr;
-        const QImage picture = options.transparent ? CutToEllipse(hands.Image()) : hands.Image();
+        const QImage picture =
+            options.transparent ? hands.Image() : hands.Image().convertToFormat(QImage::Format_RGB32);
         if (!picture.save(QString::fromStdString(options.output), "PNG")) {
             std::fprintf(stderr, "tockabelle-render: cannot write %s\n", options.output.c_str());
             return 1;

@@ -73,11 +73,13 @@ use_locale() {
 
 # Starts Xvfb on a display number it picks itself (so runs side by side never
 # share one) and openbox on it; tries again when either does not come up.
+# E2E_SCREEN sets the screen, E2E_XVFB_ARGS adds options (extensions off).
 start_display() {
   local attempt number_file
   for attempt in 1 2 3; do
     number_file=$(mktemp)
-    Xvfb -displayfd 1 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$number_file" 2>/dev/null &
+    # shellcheck disable=SC2086
+    Xvfb -displayfd 1 -screen 0 "${E2E_SCREEN:-1024x768x24}" ${E2E_XVFB_ARGS:-} -nolisten tcp >"$number_file" 2>/dev/null &
     XVFB_PID=$!
     if wait_until 10 test -s "$number_file"; then
       export DISPLAY=":$(head -n 1 "$number_file")"

@@ -1,0 +1,256 @@
+// The clock window on a real X server: what the server holds in the window
+// is the picture inside the ellipse, pixel for pixel, with coverage alpha on
+// the rim where the window has an alpha channel; the pixels go the way the
+// server allows (a buffer passed by descriptor, PutImage, or Qt's own
+// painting when the direct push is switched off); and a native window that
+// goes takes its graphics context and shared segment with it.
+//
+// tests/e2e/push_e2e.sh runs this program on Xvfb set up in several ways and
+// tells it what to expect in TOCKABELLE_EXPECT ("depth=32 push=shared",
+// push: shared, putimage or qt). Elsewhere (offscreen) it skips.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QWindow>
+
+#if __has_include(<xcb/shm.h>)
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#define TOCKABELLE_TEST_XCB 1
+#endif
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "config/VobiControlRegistry.h"
+#include "picture/VobiGraph.h"
+#include "platform/WindowPush.h"
+#include "support/ClockFixture.h"
+
+#ifdef TOCKABELLE_TEST_XCB
+namespace {
+
+std::map<std::string, std::string> Expected()
+{
+    std::map<std::string, std::string> expected;
+    const QStringList words = qEnvironmentVariable("TOCKABELLE_EXPECT").split(u' ', Qt::SkipEmptyParts);
+    for (const QString& word : words) {
+        const qsizetype equals = word.indexOf(u'=');
+        if (equals > 0) expected[word.left(equals).toStdString()] = word.mid(equals + 1).toStdString();
+    }
+    return expected;
+}
+
+// A connection of the test's own, to read back what the server holds.
+class Server {
+public:
+    Server() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Server() { xcb_disconnect(connection_); }
+    bool Ok() const { return !xcb_connection_has_error(connection_); }
+
+    int Depth(uint32_t window)
+    {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        const int depth = geometry ? geometry->depth : 0;
+        std::free(geometry);
+        return depth;
+    }
+
+    // The window's pixels as 32-bit words (the server gives every depth used
+    // here 32 bits per pixel).
+    QImage Pixels(uint32_t window, int width, int height)
+    {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+            nullptr);
+        if (!reply) return QImage();
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        const uint8_t* data = xcb_get_image_data(reply);
+        if (xcb_get_image_data_length(reply) == width * height * 4)
+            std::memcpy(image.bits(), data, size_t(width) * size_t(height) * 4);
+        std::free(reply);
+        return image;
+    }
+
+    // Whether freeing the resource fails because it no longer exists.
+    bool GcGone(uint32_t gc) { return Fails(xcb_free_gc_checked(connection_, gc)); }
+    bool SegmentGone(uint32_t segment) { return Fails(xcb_shm_detach_checked(connection_, segment)); }
+
+private:
+    bool Fails(xcb_void_cookie_t cookie)
+    {
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        std::free(error);
+        return error != nullptr;
+    }
+    xcb_connection_t* connection_;
+};
+
+// The process's mappings of the memory it shares with the X server for its
+// pictures, and whether address lies in one of them.
+int SharedPictureMappings(const void* address, bool* holds)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    int count = 0;
+    *holds = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.contains("memfd:tockabelle-picture")) continue;
+        ++count;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        const auto at = quintptr(address);
+        if (range.size() == 2 && at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16))
+            *holds = true;
+    }
+    return count;
+}
+
+// The clock for one moment drawn from nothing, cut as the window cuts it.
+QImage Expected(int width, int height, const platform::LocalTimeRecord& time, bool cut)
+{
+    TFaceBuffer face;
+    THandBuffer hands;
+    face.DrawFace(width, height);
+    if (cut) face.CutToEllipse();
+    hands.SetWidth(width);
+    hands.SetHeight(height);
+    hands.CopyFrom(face);
+    hands.DrawHands(time.hour, time.minute, time.second);
+    return hands.Image().copy();
+}
+
+class ClockOnX11 : public ClockFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server (push_e2e.sh)";
+        expected = Expected();
+        ASSERT_TRUE(expected.count("depth") && expected.count("push")) << "TOCKABELLE_EXPECT is not set";
+        ClockFixture::SetUp();
+        ASSERT_TRUE(server.Ok());
+    }
+
+    // Pixels of the window that differ from what it should show: within its
+    // shape, every word where the window has an alpha channel (the rim's
+    // partial alpha included), the colour where it has none. The window's
+    // own puts travel on a connection of their own, so the comparison is
+    // repeated for a while until the server has them.
+    int Differing(TVobiForm& clock, int* rimPixels = nullptr)
+    {
+        const qreal ratio = clock.devicePixelRatioF();
+        const int width = qRound(clock.width() * ratio), height = qRound(clock.height() * ratio);
+        const bool alpha = clock.Translucent();
+        const QImage want = Expected(width, height, now, alpha);
+        const QRegion shape = clock.mask();
+        int differing = -1;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents();
+            const QImage shown = server.Pixels(uint32_t(clock.winId()), width, height);
+            if (shown.isNull()) return -1;
+            differing = 0;
+            int rim = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    if (!shape.contains(QPoint(int(x / ratio), int(y / ratio)))) continue;
+                    const QRgb a = reinterpret_cast<const QRgb*>(shown.constScanLine(y))[x];
+                    const QRgb b = reinterpret_cast<const QRgb*>(want.constScanLine(y))[x];
+                    differing += alpha ? a != b : (a & 0xFFFFFF) != (b & 0xFFFFFF);
+                    rim += qAlpha(b) > 0 && qAlpha(b) < 255;
+                }
+            if (rimPixels) *rimPixels = rim;
+            if (differing == 0) break;
+            QTest::qWait(20);
+        } while (waited.elapsed() < 3000);
+        return differing;
+    }
+
+    std::map<std::string, std::string> expected;
+    Server server;
+};
+
+TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
+{
+    const int depth = std::stoi(expected["depth"]);
+    const std::string& push = expected["push"];
+    for (const QSize size : {QSize(200, 200), QSize(151, 123)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        now = platform::TimeOfDay(9, 59, 57, 500);
+        bool unused = false;
+        const int mappingsBefore = SharedPictureMappings(nullptr, &unused);
+        auto clock = CreateClock();
+        clock->resize(size);
+        clock->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(clock.get()));
+
+        EXPECT_EQ(server.Depth(uint32_t(clock->winId())), depth);
+        EXPECT_EQ(clock->Translucent(), depth == 32);
+        const platform::PushState state = clock->WindowPushState();
+        EXPECT_EQ(state.direct, push != "qt");
+        EXPECT_EQ(state.sharedMemory, push == "shared");
+        // Where the clock puts its own pixels, Qt keeps no backing store.
+        EXPECT_EQ(clock->testAttribute(Qt::WA_PaintOnScreen), push != "qt");
+        // The hands are drawn into the memory the server reads: no mirror of
+        // them, and the buffer of the size before the resize is gone.
+        bool shared = false;
+        const int mappings = SharedPictureMappings(HandBuffer->Image().constBits(), &shared);
+        EXPECT_EQ(shared, push == "shared");
+        EXPECT_EQ(mappings - mappingsBefore, push == "shared" ? 1 : 0);
+
+        int rim = 0;
+        EXPECT_EQ(Differing(*clock, &rim), 0) << "first paint";
+        if (depth == 32) {
+            EXPECT_GT(rim, 0) << "the rim's pixels are partly transparent";
+        }
+        // Redraws across the turn of a minute, the hour and minute hands included.
+        for (int second = 58; second <= 63; ++second) {
+            now = platform::TimeOfDay(second < 60 ? 9 : 10, second < 60 ? 59 : 0, uint16_t(second % 60), 500);
+            clock->PaintVobi();
+            ASSERT_EQ(Differing(*clock), 0) << "redraw at second " << second;
+        }
+        // An expose repaints from the picture.
+        clock->repaint();
+        EXPECT_EQ(Differing(*clock), 0) << "after a repaint";
+        clock->close();
+    }
+}
+
+TEST_F(ClockOnX11, ANativeWindowThatGoesTakesItsGraphicsContextAndSegment)
+{
+    if (expected["push"] != "shared") GTEST_SKIP() << "no shared buffer here";
+    now = platform::TimeOfDay(10, 0, 0, 500);
+    auto clock = CreateClock();
+    clock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clock.get()));
+    clock->PaintVobi();
+    const platform::PushState before = clock->WindowPushState();
+    ASSERT_NE(before.gc, 0u);
+    ASSERT_NE(before.segment, 0u);
+
+    // Hidden, its native window destroyed, and shown again on a new one.
+    clock->hide();
+    clock->windowHandle()->destroy();
+    clock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clock.get()));
+    now = platform::TimeOfDay(10, 0, 1, 500);
+    clock->PaintVobi();
+    EXPECT_EQ(Differing(*clock), 0) << "the new window shows the clock";
+    const platform::PushState after = clock->WindowPushState();
+    EXPECT_NE(after.window, before.window);
+    EXPECT_NE(after.gc, before.gc);
+    EXPECT_TRUE(server.GcGone(before.gc));
+    EXPECT_TRUE(server.SegmentGone(before.segment));
+    clock->close();
+}
+
+}  // namespace
+#endif
