@@ -240,6 +240,9 @@ TVobiForm::TVobiForm(QWidget* parent)
 TVobiForm::~TVobiForm()
 {
     platform::StopWatchingScreens(screensWatch_);
+    // A hands picture that outlives the window (a test's) takes its next
+    // pixels from its own memory, not from the push that goes with the window.
+    if (HandBuffer) HandBuffer->SetPixelMemory(nullptr);
     // The store and the pictures that FormCreate made for the run go with the
     // window, and no program-wide name is left pointing at them or at it.
     if (madeRunObjects_) {
