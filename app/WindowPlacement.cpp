@@ -26,16 +26,6 @@ DesktopRect BoundingRect(const std::vector<ScreenArea>& screens)
     return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
 }
 
-// Squared distance from the window's centre to the area (0 inside it).
-double DistanceSquared(const DesktopRect& window, const DesktopRect& area)
-{
-    const double cx = window.x + window.width / 2.0;
-    const double cy = window.y + window.height / 2.0;
-    const double dx = std::max({double(area.x) - cx, 0.0, cx - double(Right(area))});
-    const double dy = std::max({double(area.y) - cy, 0.0, cy - double(Bottom(area))});
-    return dx * dx + dy * dy;
-}
-
 int32_t Clamp(int64_t value, int64_t low, int64_t high) { return int32_t(std::max(low, std::min(value, high))); }
 
 }  // namespace
@@ -63,10 +53,9 @@ bool ReachableIn(const DesktopRect& window, const DesktopRect& area)
 
 DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenArea>& allScreens)
 {
-    // The stand-in a window system reports while no monitor is on has no size.
     std::vector<ScreenArea> screens;
     for (const ScreenArea& screen : allScreens)
-        if (screen.total.width > 0 && screen.total.height > 0) screens.push_back(screen);
+        if (platform::IsShown(screen)) screens.push_back(screen);
     if (screens.empty()) return window;
     DesktopRect placed = window;
     const DesktopRect desktop = BoundingRect(screens);
@@ -85,7 +74,7 @@ DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenAr
 
     const ScreenArea* nearest = &screens.front();
     for (const ScreenArea& screen : screens)
-        if (DistanceSquared(placed, screen.available) < DistanceSquared(placed, nearest->available)) nearest = &screen;
+        if (platform::CentreDistanceSquared(placed, screen.available) < platform::CentreDistanceSquared(placed, nearest->available)) nearest = &screen;
     const DesktopRect& area = nearest->available;
     placed.width = std::min(placed.width, std::max(area.width, ReachableSide));
     placed.height = std::min(placed.height, std::max(area.height, ReachableSide));

@@ -93,7 +93,7 @@ void InstallQtPlatform()
 bool HasAScreen()
 {
     for (const ScreenArea& screen : AllScreens())
-        if (screen.total.width > 0 && screen.total.height > 0) return true;
+        if (IsShown(screen)) return true;
     return false;
 }
 

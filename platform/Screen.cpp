@@ -57,15 +57,18 @@ int64_t Overlap(int32_t start1, int32_t length1, int32_t start2, int32_t length2
                                     std::max<int64_t>(start1, start2));
 }
 
-// How far `point` is from the rectangle, squared (0 inside it).
-double DistanceSquared(double x, double y, const DesktopRect& r)
+}  // namespace
+
+bool IsShown(const ScreenArea& screen) { return screen.total.width > 0 && screen.total.height > 0; }
+
+double CentreDistanceSquared(const DesktopRect& window, const DesktopRect& area)
 {
-    const double dx = std::max({double(r.x) - x, 0.0, x - (double(r.x) + r.width)});
-    const double dy = std::max({double(r.y) - y, 0.0, y - (double(r.y) + r.height)});
+    const double cx = window.x + window.width / 2.0;
+    const double cy = window.y + window.height / 2.0;
+    const double dx = std::max({double(area.x) - cx, 0.0, cx - (double(area.x) + area.width)});
+    const double dy = std::max({double(area.y) - cy, 0.0, cy - (double(area.y) + area.height)});
     return dx * dx + dy * dy;
 }
-
-}  // namespace
 
 bool WindowPlacesKnown() { return PlacesKnown(); }
 
@@ -76,12 +79,11 @@ std::optional<ScreenArea> ScreenShowing(const DesktopRect& window, const std::ve
     const ScreenArea* best = nullptr;
     int64_t bestArea = 0;
     double bestDistance = 0;
-    const double cx = window.x + window.width / 2.0, cy = window.y + window.height / 2.0;
     for (const ScreenArea& screen : screens) {
+        if (!IsShown(screen)) continue;
         const DesktopRect& r = screen.total;
-        if (r.width <= 0 || r.height <= 0) continue;
         const int64_t area = Overlap(window.x, window.width, r.x, r.width) * Overlap(window.y, window.height, r.y, r.height);
-        const double distance = DistanceSquared(cx, cy, r);
+        const double distance = CentreDistanceSquared(window, r);
         if (!best || area > bestArea || (area == 0 && bestArea == 0 && distance < bestDistance)) {
             best = &screen;
             bestArea = area;
@@ -101,7 +103,7 @@ std::optional<ScreenArea> MainWindowScreen()
         if (const std::optional<DesktopRect> window = source())
             if (std::optional<ScreenArea> screen = ScreenShowing(*window, screens)) return screen;
     for (const ScreenArea& screen : screens)
-        if (screen.total.width > 0 && screen.total.height > 0) return screen;
+        if (IsShown(screen)) return screen;
     return std::nullopt;
 }
 

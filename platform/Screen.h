@@ -44,6 +44,13 @@ struct ScreenArea {
     DesktopRect available;  // without the panels and docks that stay on top
 };
 
+// Whether a monitor shows the screen: the stand-in a window system reports
+// while no monitor is on has no size.
+bool IsShown(const ScreenArea& screen);
+
+// The squared distance from the window's centre to the area (0 inside it).
+double CentreDistanceSquared(const DesktopRect& window, const DesktopRect& area);
+
 // Every screen, the primary first; empty when there is none.
 std::vector<ScreenArea> AllScreens();
 
