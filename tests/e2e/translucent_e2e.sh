@@ -65,9 +65,8 @@ run_in_session() {  # run_in_session NAME [ENV...]
   if ! wait_until 20 clock_rect; then
     fail "$name: the clock's window appears"; cat "$WORK/clock.log" >&2; return
   fi
-  sleep 1.5  # the first paint
   rect=$(clock_rect)
-  sway_screenshot "$WORK/$name.png"
+  sway_screenshot_until 15 "$WORK/$name.png" face_drawn $rect
   [ -n "${E2E_SHOTS:-}" ] && cp "$WORK/$name.png" "$E2E_SHOTS/translucent-$name.png"
   check "$name: the corners show the background ($rect)" corners_show_background "$WORK/$name.png" $rect
   check "$name: the face is drawn" face_drawn "$WORK/$name.png" $rect

@@ -110,6 +110,20 @@ sway_tree() { as_sway_user swaymsg -s "$SWAYSOCK" -t get_tree; }
 sway_screenshot() {
   as_sway_user grim "$SWAY_DIR/screenshot.png" && cp "$SWAY_DIR/screenshot.png" "$1"
 }
+# sway_screenshot_until SECONDS FILE TEST ARGS...: screenshots into FILE until
+# TEST FILE ARGS holds or the time is up (FILE then holds the last one). The
+# first paint of a client that has just mapped comes when the machine gets
+# round to it: a fixed pause is a guess.
+sway_screenshot_until() {
+  local limit=$1 file=$2 test=$3 deadline
+  shift 3
+  deadline=$((SECONDS + limit))
+  while :; do
+    sway_screenshot "$file" && "$test" "$file" "$@" >/dev/null 2>&1 && return 0
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.3
+  done
+}
 
 stop_sway() {
   if [ -n "${SWAY_PID:-}" ]; then
