@@ -1,9 +1,9 @@
 // The window's part of the alarm: the wave and the message when the rule
 // (AlarmRule.h) says the alarm is due.
 #include "Vobi.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Translation.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
+#include "core/text/Translation.h"
 #include "platform/WaveDevice.h"
 
 void TVobiForm::Alarm()

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/Translation.h"
+#include "core/text/Translation.h"
 
 #ifndef TOCKABELLE_VERSION
 #define TOCKABELLE_VERSION "0"

@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "platform/FittedMessageBox.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Translation.h"
+#include "core/system/MessageDialogs.h"
+#include "core/text/Translation.h"
 
 #ifndef TOCKABELLE_DESKTOP_ID
 #define TOCKABELLE_DESKTOP_ID "tockabelle"

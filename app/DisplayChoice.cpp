@@ -1,6 +1,6 @@
 #include "DisplayChoice.h"
 
-#include "platform/Translation.h"
+#include "core/text/Translation.h"
 
 DisplayChoice ChooseDisplay(const DisplayEnvironment& environment)
 {

@@ -1,7 +1,7 @@
 #include "Session.h"
 
-#include "config/VobiControlRegistry.h"
-#include "platform/ErrorGuard.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/system/ErrorGuard.h"
 
 void CommitSessionData()
 {

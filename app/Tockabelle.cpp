@@ -17,10 +17,10 @@
 #include "app/DisplayChoice.h"
 #include "app/Session.h"
 #include "app/Vobi.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
 #include "platform/QtPlatform.h"
-#include "platform/Screen.h"
+#include "core/system/Screen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 

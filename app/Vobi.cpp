@@ -20,12 +20,12 @@
 
 #include "app/WindowPlacement.h"
 #include "picture/VobiGraph.h"
-#include "platform/ErrorGuard.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Screen.h"
+#include "core/system/ErrorGuard.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
+#include "core/system/Screen.h"
 #include "platform/SystemMoveResize.h"
-#include "platform/Translation.h"
+#include "core/text/Translation.h"
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "app/AlarmRule.h"
+#include "core/alarm/AlarmRule.h"
 #include "app/WindowPlacement.h"
-#include "config/VobiControlRegistry.h"
-#include "platform/ChangedArea.h"
-#include "platform/LocalTime.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/picture/ChangedArea.h"
+#include "core/system/LocalTime.h"
 
 class QAction;
 class QMenu;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/Screen.h"
+#include "core/system/Screen.h"
 
 // The side of the square that must be visible of the clock's ellipse for the
 // user to reach it with the mouse.

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegistryHiveFormat.h"
-#include "platform/TextEncoding.h"
+#include "core/store/RegistryHiveFormat.h"
+#include "core/text/TextEncoding.h"
 
 namespace hive = platform::hive;
 using platform::RegistryType;

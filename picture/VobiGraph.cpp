@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "MyFunction.h"
-#include "platform/CheckedMath.h"
+#include "core/picture/MyFunction.h"
+#include "core/system/CheckedMath.h"
 
 int32_t CentreX = 0;
 int32_t CentreY = 0;

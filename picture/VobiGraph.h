@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "config/VobiControlRegistry.h"
-#include "picture/VobiFrame.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/picture/VobiFrame.h"
 #include "platform/Picture.h"
 
 // A picture with the drawing primitives. Boxes are (X, Y, W, H) in the frame;

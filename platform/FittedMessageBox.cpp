@@ -17,7 +17,7 @@
 
 #include <optional>
 
-#include "Screen.h"
+#include "core/system/Screen.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "MessageDialogs.h"
+#include "core/system/MessageDialogs.h"
 
 namespace platform {
 

@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QRegion>
 
-#include "Canvas.h"
-#include "ChangedArea.h"
+#include "core/picture/Canvas.h"
+#include "core/picture/ChangedArea.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "FittedMessageBox.h"
-#include "MessageDialogs.h"
-#include "Screen.h"
+#include "core/system/MessageDialogs.h"
+#include "core/system/Screen.h"
 
 namespace platform {
 

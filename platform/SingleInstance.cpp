@@ -16,7 +16,7 @@
 
 #include <cerrno>
 
-#include "RegistryHive.h"
+#include "core/store/RegistryHive.h"
 #endif
 
 namespace platform {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "Errors.h"
+#include "core/system/Errors.h"
 #include "SdlLibrary.h"
-#include "Translation.h"
+#include "core/text/Translation.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 
 #include <QImage>
 
-#include "ChangedArea.h"
+#include "core/picture/ChangedArea.h"
 #include "Picture.h"
 
 class QWidget;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 
 class QColor;
 class QWidget;

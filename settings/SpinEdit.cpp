@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/Errors.h"
-#include "platform/ErrorGuard.h"
-#include "platform/IntText.h"
+#include "core/system/Errors.h"
+#include "core/system/ErrorGuard.h"
+#include "core/text/IntText.h"
 
 namespace {
 

@@ -14,14 +14,13 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "app/Vobi.h"
-#include "platform/ErrorGuard.h"
-#include "platform/Errors.h"
-#include "platform/IntText.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Screen.h"
+#include "core/system/ErrorGuard.h"
+#include "core/system/Errors.h"
+#include "core/text/IntText.h"
+#include "core/system/MessageDialogs.h"
+#include "core/system/Screen.h"
 #include "platform/TitleBarOnly.h"
-#include "platform/Translation.h"
+#include "core/text/Translation.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
 #include "settings/WavePlayerControl.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 #include "settings/Choosers.h"
 
 class QCheckBox;

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "platform/ErrorGuard.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/ErrorGuard.h"
+#include "core/system/MessageDialogs.h"
 #include "platform/WaveDevice.h"
 
 namespace {

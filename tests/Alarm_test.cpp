@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/AlarmRule.h"
-#include "platform/LocalTime.h"
+#include "core/alarm/AlarmRule.h"
+#include "core/system/LocalTime.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/Vobi.h"
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
-#include "platform/LocalTime.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/LocalTime.h"
+#include "core/system/MessageDialogs.h"
 #include "platform/WaveDevice.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"

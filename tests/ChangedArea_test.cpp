@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ChangedArea.h"
+#include "core/picture/ChangedArea.h"
 
 using platform::ChangedArea;
 using platform::PixelRect;

@@ -28,7 +28,7 @@
 #include <map>
 #include <string>
 
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
 #include "platform/WindowPush.h"
 #include "support/ClockFixture.h"

@@ -18,7 +18,7 @@
 #include <QTimer>
 
 #include "app/DesktopSetup.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/MessageDialogs.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/CheckedMath.h"
-#include "platform/ErrorGuard.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/CheckedMath.h"
+#include "core/system/ErrorGuard.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Errors.h"
-#include "platform/IntText.h"
+#include "core/system/Errors.h"
+#include "core/text/IntText.h"
 
 using platform::StrToInt;
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/LocalTime.h"
+#include "core/system/LocalTime.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/MessageDialogs.h"
+#include "core/system/MessageDialogs.h"
 
 namespace {
 

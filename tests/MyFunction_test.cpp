@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "picture/MyFunction.h"
-#include "platform/Errors.h"
+#include "core/picture/MyFunction.h"
+#include "core/system/Errors.h"
 
 TEST(ToInteger, RoundsHalvesToEven)
 {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/RegistryHiveFormat.h"
-#include "platform/TextEncoding.h"
+#include "core/store/RegistryHiveFormat.h"
+#include "core/text/TextEncoding.h"
 
 namespace hive = platform::hive;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Screen.h"
+#include "core/system/Screen.h"
 
 using platform::DesktopRect;
 using platform::ScreenArea;

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/Vobi.h"
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/MessageDialogs.h"
 #include "platform/WaveDevice.h"
 #include "settings/VobiControlForm.h"
 #include "settings/WavePlayerControl.h"

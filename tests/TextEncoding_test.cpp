@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/TextEncoding.h"
+#include "core/text/TextEncoding.h"
 
 using platform::SameNameIgnoringCase;
 using platform::Utf16ToUtf8;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/Translation.h"
+#include "core/text/Translation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Screen.h"
+#include "core/system/Screen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "app/Vobi.h"
-#include "config/VobiControlRegistry.h"
-#include "platform/ErrorGuard.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/system/ErrorGuard.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
 #include "settings/VobiControlForm.h"

@@ -19,12 +19,12 @@
 #include <optional>
 #include <sstream>
 
-#include "config/VobiControlRegistry.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Registry.h"
-#include "platform/RegistryHive.h"
-#include "platform/Screen.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
+#include "core/store/Registry.h"
+#include "core/store/RegistryHive.h"
+#include "core/system/Screen.h"
 #include "support/StoreSurroundings.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowRect.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "picture/VobiFrame.h"
-#include "platform/Errors.h"
+#include "core/picture/VobiFrame.h"
+#include "core/system/Errors.h"
 
 namespace {
 

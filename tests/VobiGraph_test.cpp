@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "picture/VobiGraph.h"
-#include "platform/RecordingCanvas.h"
+#include "core/picture/RecordingCanvas.h"
 
 namespace {
 

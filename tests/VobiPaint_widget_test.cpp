@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
 #include "support/ClockFixture.h"
 

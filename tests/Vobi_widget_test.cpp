@@ -17,11 +17,11 @@
 #include <memory>
 #include <vector>
 
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
-#include "platform/Errors.h"
-#include "platform/LocalTime.h"
-#include "platform/Screen.h"
+#include "core/system/Errors.h"
+#include "core/system/LocalTime.h"
+#include "core/system/Screen.h"
 #include "support/ClockFixture.h"
 #include "support/TestFiles.h"
 

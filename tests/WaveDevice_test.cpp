@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
+#include "core/system/Errors.h"
 #include "platform/WaveDevice.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"

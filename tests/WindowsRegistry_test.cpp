@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "config/VobiControlRegistry.h"
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Registry.h"
-#include "platform/Screen.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
+#include "core/store/Registry.h"
+#include "core/system/Screen.h"
 #include "support/StoreSurroundings.h"
 #include "support/WindowRect.h"
-#include "platform/TextEncoding.h"
-#include "platform/WindowsRegistry.h"
+#include "core/text/TextEncoding.h"
+#include "core/store/WindowsRegistry.h"
 
 using platform::Registry;
 using platform::RegistryError;

@@ -6,10 +6,10 @@
 # line: "// not a text". Lists the lines to mend and fails while there are any.
 set -u
 cd "${1:?usage: texts_marked.sh SOURCE_DIR}" || exit 2
-unmarked=$(grep -rnP '"[^"\n]*[^\x00-\x7F][^"\n]*"' --include=*.cpp --include=*.h app config picture platform settings tools |
+unmarked=$(grep -rnP '"[^"\n]*[^\x00-\x7F][^"\n]*"' --include=*.cpp --include=*.h app core picture platform settings tools |
   grep -vP '^\S+:\d+:\s*//' | grep -vP '\b(Tr|tr|QT_TRANSLATE_NOOP)\s*\(' | grep -v '// not a text')
 if [ -n "$unmarked" ]; then
-  echo "Japanese texts outside the translation (wrap each in tr() or platform::Tr; see platform/Translation.h):"
+  echo "Japanese texts outside the translation (wrap each in tr() or platform::Tr; see core/text/Translation.h):"
   echo "$unmarked"
   exit 1
 fi

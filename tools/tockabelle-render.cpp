@@ -12,8 +12,8 @@
 #include <QImage>
 
 #include "picture/VobiGraph.h"
-#include "platform/LocalTime.h"
-#include "platform/RecordingCanvas.h"
+#include "core/system/LocalTime.h"
+#include "core/picture/RecordingCanvas.h"
 
 namespace {
 

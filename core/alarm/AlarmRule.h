@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/LocalTime.h"
+#include "core/system/LocalTime.h"
 
 // The alarm minute that fired last, and on which date. An alarm fires once per
 // date and alarm minute: ticks later in that minute, a tick while its message

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/CheckedMath.h"
+#include "core/system/CheckedMath.h"
 
 float ToSingle(int32_t value)
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "MyFunction.h"
-#include "platform/CheckedMath.h"
+#include "core/system/CheckedMath.h"
 
 namespace {
 

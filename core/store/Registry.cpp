@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Errors.h"
-#include "Translation.h"
+#include "core/system/Errors.h"
+#include "core/text/Translation.h"
 #ifdef _WIN32
 #include "WindowsRegistry.h"
 #else

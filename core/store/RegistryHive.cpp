@@ -26,9 +26,9 @@
 #include <unistd.h>
 #endif
 
-#include "Errors.h"
-#include "TextEncoding.h"
-#include "Translation.h"
+#include "core/system/Errors.h"
+#include "core/text/TextEncoding.h"
+#include "core/text/Translation.h"
 
 namespace platform {
 

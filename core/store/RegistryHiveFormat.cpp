@@ -1,7 +1,7 @@
 #include "RegistryHiveFormat.h"
 
-#include "TextEncoding.h"
-#include "Translation.h"
+#include "core/text/TextEncoding.h"
+#include "core/text/Translation.h"
 
 #include <cstdio>
 #include <cstdint>

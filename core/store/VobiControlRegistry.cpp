@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Errors.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Screen.h"
-#include "platform/Translation.h"
+#include "core/system/Errors.h"
+#include "core/system/MessageDialogs.h"
+#include "core/system/Screen.h"
+#include "core/text/Translation.h"
 
 TConfig Config;
 TVobiRegistry* VobiRegistry = nullptr;

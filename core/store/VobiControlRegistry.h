@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Registry.h"
+#include "core/store/Registry.h"
 
 namespace platform {
 using Color = uint32_t;  // 0x00BBGGRR

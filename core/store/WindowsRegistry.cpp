@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "Errors.h"
-#include "TextEncoding.h"
-#include "Translation.h"
+#include "core/system/Errors.h"
+#include "core/text/TextEncoding.h"
+#include "core/text/Translation.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "CheckedMath.h"
 
-#include "Translation.h"
+#include "core/text/Translation.h"
 namespace platform {
 
 void ThrowOverflow() { throw OverflowError(Tr("CheckedMath", "整数オーバーフロー")); }

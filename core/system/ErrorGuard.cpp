@@ -5,7 +5,7 @@
 
 #include "Errors.h"
 #include "MessageDialogs.h"
-#include "Translation.h"
+#include "core/text/Translation.h"
 
 namespace platform {
 

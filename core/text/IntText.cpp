@@ -1,6 +1,6 @@
 #include "IntText.h"
 
-#include "Errors.h"
+#include "core/system/Errors.h"
 #include "Translation.h"
 
 namespace platform {

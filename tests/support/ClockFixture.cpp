@@ -1,7 +1,7 @@
 #include "support/ClockFixture.h"
 
-#include "config/VobiControlRegistry.h"
-#include "platform/Screen.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/system/Screen.h"
 #include "platform/WaveDevice.h"
 
 void ClockFixture::SetUp()

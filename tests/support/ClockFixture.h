@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/Vobi.h"
-#include "platform/LocalTime.h"
-#include "platform/MessageDialogs.h"
+#include "core/system/LocalTime.h"
+#include "core/system/MessageDialogs.h"
 
 struct ShownMessage {
     platform::MessageKind kind;

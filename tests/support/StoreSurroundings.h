@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "config/VobiControlRegistry.h"
-#include "platform/MessageDialogs.h"
-#include "platform/Screen.h"
+#include "core/store/VobiControlRegistry.h"
+#include "core/system/MessageDialogs.h"
+#include "core/system/Screen.h"
 
 class StoreSurroundings {
 protected:

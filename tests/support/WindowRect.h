@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "config/VobiControlRegistry.h"
+#include "core/store/VobiControlRegistry.h"
 
 struct Rect : TWindowBounds {
     int32_t left = 324, top = 172, width = 216, height = 183;
