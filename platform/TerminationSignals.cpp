@@ -12,13 +12,16 @@
 #include <unistd.h>
 #endif
 
+#include "core/system/Replaceable.h"
+
 namespace platform {
 
 namespace {
 
-std::function<void()>& Action()
+// What ending means to the program; nothing until it says.
+Replaceable<void()>& Action()
 {
-    static std::function<void()> action;
+    static Replaceable<void()> action([] {});
     return action;
 }
 
@@ -60,7 +63,7 @@ bool TerminationRequested() { return requested != 0; }
 
 void InstallTerminationHandler(std::function<void()> onTerminate)
 {
-    Action() = std::move(onTerminate);
+    Action().Set(std::move(onTerminate));
 #ifndef _WIN32
     CatchTerminationSignals();
     static QSocketNotifier* notifier = nullptr;
@@ -71,7 +74,7 @@ void InstallTerminationHandler(std::function<void()> onTerminate)
         char bytes[64];
         while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
         }
-        if (Action()) Action()();
+        Action()();
     });
 #endif
 }

@@ -20,13 +20,16 @@
 #include <memory>
 #include <mutex>
 
+#include "core/system/Replaceable.h"
+
 namespace platform {
 
 namespace {
 
-std::function<void()>& Action()
+// What ending means to the program; nothing until it says.
+Replaceable<void()>& Action()
 {
-    static std::function<void()> action;
+    static Replaceable<void()> action([] {});
     return action;
 }
 
@@ -52,7 +55,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     QMetaObject::invokeMethod(
         app,
         [completion] {
-            if (Action()) Action()();
+            Action()();
             const std::lock_guard lock(completion->mutex);
             completion->finished = true;
             completion->done.notify_all();
@@ -77,7 +80,7 @@ bool TerminationRequested() { return requested; }
 
 void InstallTerminationHandler(std::function<void()> onTerminate)
 {
-    Action() = std::move(onTerminate);
+    Action().Set(std::move(onTerminate));
     CatchTerminationSignals();
 }
 

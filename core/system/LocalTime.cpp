@@ -19,15 +19,11 @@
 #include <string>
 #endif
 
+#include "Replaceable.h"
+
 namespace platform {
 
 namespace {
-
-LocalTimeSource& Source()
-{
-    static LocalTimeSource source;
-    return source;
-}
 
 #ifdef _WIN32
 
@@ -154,15 +150,17 @@ LocalTimeRecord SystemLocalTime()
 
 #endif
 
-}  // namespace
-
-LocalTimeRecord GetLocalTime()
+Replaceable<LocalTimeRecord()>& Source()
 {
-    const LocalTimeSource& source = Source();
-    return source ? source() : SystemLocalTime();
+    static Replaceable<LocalTimeRecord()> source(SystemLocalTime);
+    return source;
 }
 
-void SetLocalTimeSource(LocalTimeSource source) { Source() = std::move(source); }
+}  // namespace
+
+LocalTimeRecord GetLocalTime() { return Source()(); }
+
+void SetLocalTimeSource(LocalTimeSource source) { Source().Set(std::move(source)); }
 
 LocalTimeRecord TimeOfDay(uint16_t hour, uint16_t minute, uint16_t second, uint16_t milliseconds)
 {

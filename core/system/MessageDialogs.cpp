@@ -1,28 +1,13 @@
 #include "MessageDialogs.h"
 
 #include <cstdio>
+#include <utility>
+
+#include "Replaceable.h"
 
 namespace platform {
 
 namespace {
-
-MessagePresenter& Presenter()
-{
-    static MessagePresenter presenter;
-    return presenter;
-}
-
-MessagePresenter& SystemPresenter()
-{
-    static MessagePresenter presenter;
-    return presenter;
-}
-
-LaterRunner& Later()
-{
-    static LaterRunner runner;
-    return runner;
-}
 
 std::string& Title()
 {
@@ -30,20 +15,33 @@ std::string& Title()
     return title;
 }
 
+// The real boxes, from the windowing layer; without them a message goes to
+// the error output, so that it is not lost.
+Replaceable<void(MessageKind, const std::string&)>& SystemPresenter()
+{
+    static Replaceable<void(MessageKind, const std::string&)> presenter(
+        [](MessageKind, const std::string& text) { std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str()); });
+    return presenter;
+}
+
+// What a test puts in front of the real boxes.
+Replaceable<void(MessageKind, const std::string&)>& Presenter()
+{
+    static Replaceable<void(MessageKind, const std::string&)> presenter(
+        [](MessageKind kind, const std::string& text) { SystemPresenter()(kind, text); });
+    return presenter;
+}
+
+// Without an event loop an action runs at once.
+Replaceable<void(std::function<void()>)>& Later()
+{
+    static Replaceable<void(std::function<void()>)> runner([](std::function<void()> action) { action(); });
+    return runner;
+}
+
 }  // namespace
 
-void ShowMessage(MessageKind kind, const std::string& text)
-{
-    if (const MessagePresenter& presenter = Presenter()) {
-        presenter(kind, text);
-        return;
-    }
-    if (const MessagePresenter& presenter = SystemPresenter()) {
-        presenter(kind, text);
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
-}
+void ShowMessage(MessageKind kind, const std::string& text) { Presenter()(kind, text); }
 
 void ShowMessageLater(MessageKind kind, const std::string& text, std::function<void()> closed)
 {
@@ -51,15 +49,14 @@ void ShowMessageLater(MessageKind kind, const std::string& text, std::function<v
         ShowMessage(kind, text);
         if (closed) closed();
     };
-    if (const LaterRunner& later = Later()) later(std::move(show));
-    else show();
+    Later()(std::move(show));
 }
 
-void SetMessagePresenter(MessagePresenter presenter) { Presenter() = std::move(presenter); }
+void SetMessagePresenter(MessagePresenter presenter) { Presenter().Set(std::move(presenter)); }
 
-void SetSystemMessagePresenter(MessagePresenter presenter) { SystemPresenter() = std::move(presenter); }
+void SetSystemMessagePresenter(MessagePresenter presenter) { SystemPresenter().Set(std::move(presenter)); }
 
-void SetLaterRunner(LaterRunner runner) { Later() = std::move(runner); }
+void SetLaterRunner(LaterRunner runner) { Later().Set(std::move(runner)); }
 
 const std::string& ApplicationTitle() { return Title(); }
 

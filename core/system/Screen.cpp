@@ -5,31 +5,36 @@
 #include <map>
 #include <utility>
 
+#include "Replaceable.h"
+
 namespace platform {
 
 namespace {
 
-ScreenSizeSource& Source()
+// The real screen and screens, from the windowing layer; without them there
+// is no screen.
+Replaceable<ScreenSize()>& SystemSize()
 {
-    static ScreenSizeSource source;
+    static Replaceable<ScreenSize()> source([] { return ScreenSize{}; });
     return source;
 }
 
-ScreenSizeSource& SystemSource()
+Replaceable<std::vector<ScreenArea>()>& SystemAreas()
 {
-    static ScreenSizeSource source;
+    static Replaceable<std::vector<ScreenArea>()> source([] { return std::vector<ScreenArea>{}; });
     return source;
 }
 
-ScreensSource& AreasSource()
+// What a test pretends, in front of the real ones.
+Replaceable<ScreenSize()>& Size()
 {
-    static ScreensSource source;
+    static Replaceable<ScreenSize()> source([] { return SystemSize()(); });
     return source;
 }
 
-ScreensSource& SystemAreasSource()
+Replaceable<std::vector<ScreenArea>()>& Areas()
 {
-    static ScreensSource source;
+    static Replaceable<std::vector<ScreenArea>()> source([] { return SystemAreas()(); });
     return source;
 }
 
@@ -45,9 +50,10 @@ bool& PlacesKnown()
     return known;
 }
 
-MainWindowSource& MainWindow()
+// Where the main window stands; nowhere until the program says.
+Replaceable<std::optional<DesktopRect>()>& MainWindow()
 {
-    static MainWindowSource source;
+    static Replaceable<std::optional<DesktopRect>()> source([] { return std::optional<DesktopRect>(); });
     return source;
 }
 
@@ -94,14 +100,13 @@ std::optional<ScreenArea> ScreenShowing(const DesktopRect& window, const std::ve
     return *best;
 }
 
-void SetMainWindowSource(MainWindowSource source) { MainWindow() = std::move(source); }
+void SetMainWindowSource(MainWindowSource source) { MainWindow().Set(std::move(source)); }
 
 std::optional<ScreenArea> MainWindowScreen()
 {
     const std::vector<ScreenArea> screens = AllScreens();
-    if (const MainWindowSource& source = MainWindow())
-        if (const std::optional<DesktopRect> window = source())
-            if (std::optional<ScreenArea> screen = ScreenShowing(*window, screens)) return screen;
+    if (const std::optional<DesktopRect> window = MainWindow()())
+        if (std::optional<ScreenArea> screen = ScreenShowing(*window, screens)) return screen;
     for (const ScreenArea& screen : screens)
         if (IsShown(screen)) return screen;
     return std::nullopt;
@@ -117,27 +122,17 @@ DesktopRect PlaceOnScreen(int32_t x, int32_t y, int32_t width, int32_t height, c
     return {int32_t(left), int32_t(top), width, height};
 }
 
-ScreenSize PrimaryScreenSize()
-{
-    if (const ScreenSizeSource& source = Source()) return source();
-    if (const ScreenSizeSource& source = SystemSource()) return source();
-    return {};
-}
+ScreenSize PrimaryScreenSize() { return Size()(); }
 
-void SetScreenSizeSource(ScreenSizeSource source) { Source() = std::move(source); }
+void SetScreenSizeSource(ScreenSizeSource source) { Size().Set(std::move(source)); }
 
-void SetSystemScreenSizeSource(ScreenSizeSource source) { SystemSource() = std::move(source); }
+void SetSystemScreenSizeSource(ScreenSizeSource source) { SystemSize().Set(std::move(source)); }
 
-std::vector<ScreenArea> AllScreens()
-{
-    if (const ScreensSource& source = AreasSource()) return source();
-    if (const ScreensSource& source = SystemAreasSource()) return source();
-    return {};
-}
+std::vector<ScreenArea> AllScreens() { return Areas()(); }
 
-void SetScreensSource(ScreensSource source) { AreasSource() = std::move(source); }
+void SetScreensSource(ScreensSource source) { Areas().Set(std::move(source)); }
 
-void SetSystemScreensSource(ScreensSource source) { SystemAreasSource() = std::move(source); }
+void SetSystemScreensSource(ScreensSource source) { SystemAreas().Set(std::move(source)); }
 
 int WatchScreens(std::function<void()> changed)
 {

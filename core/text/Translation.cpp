@@ -1,12 +1,17 @@
 #include "Translation.h"
 
+#include <utility>
+
+#include "core/system/Replaceable.h"
+
 namespace platform {
 
 namespace {
 
-Translator& CurrentTranslator()
+// Without a translator no text has a translation.
+Replaceable<std::string(const char*, const char*)>& CurrentTranslator()
 {
-    static Translator translator;
+    static Replaceable<std::string(const char*, const char*)> translator([](const char*, const char*) { return std::string(); });
     return translator;
 }
 
@@ -14,10 +19,8 @@ Translator& CurrentTranslator()
 
 std::string Tr(const char* context, const char* source)
 {
-    if (const Translator& translator = CurrentTranslator()) {
-        std::string translated = translator(context, source);
-        if (!translated.empty()) return translated;
-    }
+    std::string translated = CurrentTranslator()(context, source);
+    if (!translated.empty()) return translated;
     return source;
 }
 
@@ -40,6 +43,6 @@ std::string FormatText(std::string_view format, std::initializer_list<std::strin
     return text;
 }
 
-void SetTranslator(Translator translator) { CurrentTranslator() = std::move(translator); }
+void SetTranslator(Translator translator) { CurrentTranslator().Set(std::move(translator)); }
 
 }  // namespace platform
