@@ -259,7 +259,7 @@ TVobiForm::~TVobiForm()
 void TVobiForm::FormCreate()
 {
     madeRunObjects_ = true;
-    VobiRegistry = new TVobiRegistry(*this);
+    VobiRegistry = new TVobiRegistry(*this, Config);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
     // defaults for the others, and the next close repairs the store.
