@@ -29,11 +29,6 @@
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 
-TVobiForm* VobiForm = nullptr;
-bool SizeMode = false;
-platform::LocalTimeRecord NowTime;
-platform::LocalTimeRecord LastTime;
-
 namespace {
 
 constexpr int MinimumSide = 50;
@@ -121,10 +116,10 @@ void AlignTicks(TVobiForm* form, unsigned schedule, int interval)
 
 // Whether any part of the picture can change within a minute: the second hand
 // moves every second, smooth hands too; otherwise the hands move once a minute.
-bool MinuteStepsOnly(int interval)
+bool MinuteStepsOnly(const TConfig& config, int interval)
 {
     // Timers slower than a minute keep their own pace.
-    return !Config.SecondHand && !Config.SmoothMove && interval < 60000;
+    return !config.SecondHand && !config.SmoothMove && interval < 60000;
 }
 
 // Sleeps until the tick's place in the first second of the next minute, ticks
@@ -175,7 +170,6 @@ TVobiForm::TVobiForm(QWidget* parent)
       Config1(new QAction(tr("設定"), this)),
       place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight})
 {
-    VobiForm = this;
     setObjectName(QStringLiteral("VobiForm"));
     // The window manager lists the program under the application's title.
     setWindowTitle(QStringLiteral("Tockabelle"));
@@ -243,28 +237,27 @@ TVobiForm::~TVobiForm()
     // A hands picture that outlives the window (a test's) takes its next
     // pixels from its own memory, not from the push that goes with the window.
     if (HandBuffer) HandBuffer->SetPixelMemory(nullptr);
-    // The store and the pictures that FormCreate made for the run go with the
-    // window, and no program-wide name is left pointing at them or at it.
+    // The pictures that FormCreate made for the run go with the window, and
+    // no program-wide name is left pointing at them. The store, which holds
+    // the window and its record, is a member and goes before them; the latest
+    // settings dialog is watched, never owned.
     if (madeRunObjects_) {
         delete HandBuffer;
         HandBuffer = nullptr;
         delete FaceBuffer;
         FaceBuffer = nullptr;
-        delete VobiRegistry;
-        VobiRegistry = nullptr;
     }
-    if (VobiForm == this) VobiForm = nullptr;
 }
 
 void TVobiForm::FormCreate()
 {
     madeRunObjects_ = true;
-    VobiRegistry = new TVobiRegistry(*this, Config);
+    VobiRegistry = std::make_unique<TVobiRegistry>(*this, Config);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
     // defaults for the others, and the next close repairs the store.
-    if (!platform::Guarded([] { VobiRegistry->ReadConfig(); })) {
-        platform::Guarded([] { VobiRegistry->RecoverConfig(); });
+    if (!platform::Guarded([this] { VobiRegistry->ReadConfig(); })) {
+        platform::Guarded([this] { VobiRegistry->RecoverConfig(); });
         KeepOnScreen();
     }
 
@@ -282,6 +275,7 @@ void TVobiForm::FormCreate()
         // creation time are drawn now, and ticks go on from there.
         NowTime = LastTime;
         HandBuffer->CopyFrom(*FaceBuffer);
+        LendRecordToPictures();
         HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
@@ -343,6 +337,7 @@ void TVobiForm::PaintVobi()
     // server may read the picture until then.
     push_->WaitForPuts();
     HandBuffer->BeginRedraw(*FaceBuffer);
+    LendRecordToPictures();
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     const platform::ChangedArea changed = HandBuffer->FinishRedraw();
     ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
@@ -378,9 +373,10 @@ void TVobiForm::Config1Click()
 {
     // Released once the command has been handled, however it ends: a step
     // after the modal run that fails (a negative interval) leaves no dialog behind.
-    const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm());
+    const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm(Config));
     ControlForm = dialog.get();
     dialog->exec();
+    if (const std::optional<TConfig> confirmed = dialog->Confirmed()) Config = *confirmed;
     SetTimerInterval(Config.Interval);
     DrawFaceForWindow();
     RefreshHands();
@@ -409,7 +405,7 @@ void TVobiForm::ComeToFront()
 void TVobiForm::FormClose()
 {
     platform::Guarded([] { TControlForm::CloseWave(); });
-    platform::Guarded([] { VobiRegistry->WriteConfig(); });
+    platform::Guarded([this] { VobiRegistry->WriteConfig(); });
 }
 
 void TVobiForm::SetTimerInterval(int32_t milliseconds)
@@ -426,7 +422,7 @@ void TVobiForm::ApplyTimerState()
     // Qt would fire an interval of 0 as often as it can; here 0 means no ticks.
     ++tickSchedule;
     nextPhaseCheck = std::chrono::steady_clock::time_point::max();
-    minuteSteps_ = timerEnabled_ && timerInterval_ > 0 && MinuteStepsOnly(timerInterval_);
+    minuteSteps_ = timerEnabled_ && timerInterval_ > 0 && MinuteStepsOnly(Config, timerInterval_);
     if (minuteSteps_) {
         // No wake-up in between that would draw nothing.
         ClockTimer->stop();
@@ -447,6 +443,7 @@ void TVobiForm::RefreshHands()
     if (!handsDrawn_) return;
     push_->WaitForPuts();
     HandBuffer->CopyFrom(*FaceBuffer);
+    LendRecordToPictures();
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     update();
 }
@@ -465,6 +462,7 @@ void TVobiForm::DrawFaceForWindow()
     FaceBuffer->SetDevicePixelRatio(ratio);
     HandBuffer->SetDevicePixelRatio(ratio);
     const QSize device = DeviceSize();
+    LendRecordToPictures();
     FaceBuffer->DrawFace(device.width(), device.height());
     if (Translucent()) FaceBuffer->CutToEllipse();
 }

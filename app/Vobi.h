@@ -1,9 +1,12 @@
 #pragma once
 // The clock window: a borderless window clipped to the ellipse inscribed in
 // it, showing the face with turning hands, dragged or resized with the left
-// button, worked by a right-click menu; and the program-wide state of the clock.
+// button, worked by a right-click menu. The window owns the clock's state:
+// the settings record and its store, the time samples, the mode of the left
+// button, the latest settings dialog and the tick scheduler.
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -20,6 +23,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TControlForm;
 
 namespace platform {
 class WindowPush;
@@ -32,6 +36,16 @@ class TVobiForm : public QWidget, public TWindowBounds {
 public:
     explicit TVobiForm(QWidget* parent = nullptr);
     ~TVobiForm() override;
+
+    // The clock's state.
+    TConfig Config;  // all zero (black head, interval 0) until the store loads it
+    std::unique_ptr<TVobiRegistry> VobiRegistry;  // made by FormCreate
+    bool SizeMode = false;                        // true: size mode; false: move mode
+    platform::LocalTimeRecord NowTime;            // sampled by the latest tick
+    platform::LocalTimeRecord LastTime;           // its second: the second last drawn
+    // The dialog of the latest Settings command; empty before the first and
+    // once that dialog has been released.
+    QPointer<TControlForm> ControlForm;
 
     // Components.
     QTimer* ClockTimer;
@@ -109,6 +123,9 @@ private:
     void RebuildForSize();
     void RebuildIfStale();
     void DrawFaceForWindow();
+    // The pictures draw by the program-wide record until they take the
+    // window's as an argument: lent to them before every drawing.
+    void LendRecordToPictures() const { ::Config = Config; }
     QSize DeviceSize() const;
     void StartDirectPush();
     void LeaveDirectPush();
@@ -149,8 +166,3 @@ private:
     QPoint dragStartPosition_;
     QSize dragStartSize_;
 };
-
-extern TVobiForm* VobiForm;     // the clock window, for the whole run
-extern bool SizeMode;           // true: size mode; false: move mode
-extern platform::LocalTimeRecord NowTime;   // sampled by the latest tick
-extern platform::LocalTimeRecord LastTime;  // its second: the second last drawn

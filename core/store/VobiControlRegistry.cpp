@@ -11,7 +11,6 @@
 // Written only by the clock window before it draws (and by the render tool,
 // which has no window); see the header.
 TConfig Config;
-TVobiRegistry* VobiRegistry = nullptr;
 
 namespace {
 

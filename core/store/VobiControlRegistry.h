@@ -151,4 +151,3 @@ private:
     platform::Registry registry_;
     std::optional<StoredBlock> stored_;
 };
-extern TVobiRegistry* VobiRegistry;
