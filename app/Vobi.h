@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/alarm/AlarmRule.h"
+#include "app/TickScheduler.h"
 #include "app/WindowPlacement.h"
 #include "core/store/VobiControlRegistry.h"
 #include "core/picture/ChangedArea.h"
@@ -72,7 +73,7 @@ public:
     // Whether a tick is planned: the running timer, or, while the picture
     // changes only once a minute, the wake-up at the next minute.
     bool TickPlanned() const;
-    bool SleepsUntilNextMinute() const { return minuteSteps_; }
+    bool SleepsUntilNextMinute() const;
 
     // Asked to end from outside: closes as the menu's exit does; when the close
     // is already under way (its error box open), ends every event loop, so
@@ -133,19 +134,13 @@ private:
     QRect DeviceRect(const QRect& logical, qreal ratio) const;
     void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
-    void ApplyTimerState();
     void KeepOnScreen();
     // Opens the stored wave if it is not the one open, and starts it. False
     // when it cannot be heard: the alarm's box then says why, after `message`.
     bool StartAlarmWave(const std::string& message);
 
-    bool timerEnabled_ = false;
-    int32_t timerInterval_ = 1000;
     bool created_ = false;
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
-    // Nothing in the picture moves within a minute: the clock sleeps from one
-    // minute to the next, and a wake-up in a new minute draws whatever its second.
-    bool minuteSteps_ = false;
     uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
     uint16_t drawnMinute_ = 0;
     bool closed_ = false;
@@ -156,6 +151,10 @@ private:
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
     // The clock's own way onto the window, and the memory of the hands picture.
     std::unique_ptr<platform::WindowPush> push_;
+
+    // The clock timer and the wake-ups; while the clock sleeps from one minute
+    // to the next, a wake-up in a new minute draws whatever its second.
+    TickScheduler ticks_;
 
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };
