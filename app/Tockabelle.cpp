@@ -65,6 +65,8 @@ std::optional<DisplayChoice> ChooseWindowSystem(int argc, char** argv)
 // While Qt connects to the window system, its messages wait: where it cannot
 // connect at all, Qt aborts with a page about reinstalling the application;
 // the clock says instead in one line what it needs, and ends with status 1.
+// Program-wide because Qt's message handler is a plain function; written only
+// by the three functions below, while main connects.
 std::vector<std::pair<QtMsgType, QString>> connectMessages;
 QtMessageHandler qtHandler = nullptr;
 
