@@ -21,6 +21,9 @@ public:
     // applied, whether some part of the picture moves within a minute. The
     // timer is a child of `owner` and is created stopped.
     TickScheduler(QObject& owner, std::function<void()> tick, std::function<bool()> changesWithinMinute);
+    // The timer's handlers hold this object: it stays where it was made.
+    TickScheduler(const TickScheduler&) = delete;
+    TickScheduler& operator=(const TickScheduler&) = delete;
 
     QTimer* Timer() const { return timer_; }
 
