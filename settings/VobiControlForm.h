@@ -80,11 +80,12 @@ public:
     // The head colour being edited; no control shows it.
     TColor ChosenColor = 0;
 
-    // Reads the dialog's record into the controls.
+    // Record to controls: shows the dialog's record in the controls.
     void PopConfig();
-    // Reads the controls into the dialog's record. The three numbers are converted first, so a
-    // text that is no number, or a negative interval, stores nothing: the
-    // error leaves with the offending control focused.
+    // Controls to record: stores the controls in the dialog's record. The
+    // three numbers are converted first, so a text that is no number, or a
+    // negative interval, stores nothing: the error leaves with the offending
+    // control focused.
     void PushConfig();
     void AlarmEnable();
     void AlarmDisable();
