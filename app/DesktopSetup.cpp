@@ -52,6 +52,8 @@ protected:
 // program's resources.
 constexpr auto kEnglishTexts = ":/i18n/tockabelle_en.qm";
 
+// The language the program speaks, for the whole run; its one writer is
+// SpeakLanguage (main's first step, a test's choice).
 ProgramLanguage spokenLanguage = ProgramLanguage::Japanese;
 
 // The program's one translation: the core reads it directly (also before the

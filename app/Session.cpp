@@ -3,9 +3,7 @@
 #include "core/store/VobiControlRegistry.h"
 #include "core/system/ErrorGuard.h"
 
-void CommitSessionData()
+void CommitSessionData(TVobiRegistry& store)
 {
-    platform::Guarded([] {
-        if (VobiRegistry) VobiRegistry->WriteConfig();
-    });
+    platform::Guarded([&store] { store.WriteConfig(); });
 }

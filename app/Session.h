@@ -5,6 +5,9 @@
 // afterwards, as Qt's quit or a termination signal, and closes the clock as
 // its exit item does.
 
-// Saves the window's place and size and the settings as the close does, and
-// leaves the clock running. A failed save is reported as the close reports it.
-void CommitSessionData();
+class TVobiRegistry;
+
+// Saves the window's place and size and the settings to the clock's store as
+// the close does, and leaves the clock running. A failed save is reported as
+// the close reports it.
+void CommitSessionData(TVobiRegistry& store);

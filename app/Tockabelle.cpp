@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -64,6 +65,8 @@ std::optional<DisplayChoice> ChooseWindowSystem(int argc, char** argv)
 // While Qt connects to the window system, its messages wait: where it cannot
 // connect at all, Qt aborts with a page about reinstalling the application;
 // the clock says instead in one line what it needs, and ends with status 1.
+// Program-wide because Qt's message handler is a plain function; written only
+// by the three functions below, while main connects.
 std::vector<std::pair<QtMsgType, QString>> connectMessages;
 QtMessageHandler qtHandler = nullptr;
 
@@ -107,8 +110,10 @@ int main(int argc, char** argv)
     platform::InstallTerminationHandler(platform::EndWithoutSaving);
 
     // One clock per user: a second start brings the first to the front and ends.
-    const auto instance = platform::SingleInstance::Claim(platform::SingleInstance::DefaultLockPath(), [] {
-        if (VobiForm) VobiForm->ComeToFront();
+    // The claim comes before the window, which a second start finds once it stands.
+    QPointer<TVobiForm> standing;
+    const auto instance = platform::SingleInstance::Claim(platform::SingleInstance::DefaultLockPath(), [&standing] {
+        if (standing) standing->ComeToFront();
     });
     if (!instance) return 0;
 
@@ -116,6 +121,7 @@ int main(int argc, char** argv)
     // the clock waits for one before it places anything.
     platform::WaitForAScreen();
     TVobiForm clock;
+    standing = &clock;
     platform::SetMainWindowSource([&clock] { return std::optional(clock.ShownBounds()); });
     try {
         clock.FormCreate();
@@ -126,9 +132,11 @@ int main(int argc, char** argv)
 
     // Ended from outside (the session's end, SIGTERM, SIGHUP, SIGINT): close as
     // the menu's exit does, so the settings and the window's place are saved.
-    platform::InstallTerminationHandler([] { VobiForm->EndFromOutside(); });
+    platform::InstallTerminationHandler([&clock] { clock.EndFromOutside(); });
     // A log-out asks first and may still be cancelled: save, and run on.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { CommitSessionData(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [&clock](QSessionManager&) {
+        CommitSessionData(*clock.VobiRegistry);
+    });
 
     clock.show();
     FinishDesktopSetupOnceShown(clock);

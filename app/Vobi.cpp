@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -29,11 +28,6 @@
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 
-TVobiForm* VobiForm = nullptr;
-bool SizeMode = false;
-platform::LocalTimeRecord NowTime;
-platform::LocalTimeRecord LastTime;
-
 namespace {
 
 constexpr int MinimumSide = 50;
@@ -42,107 +36,11 @@ constexpr int MinimumSide = 50;
 // QT_LOGGING_RULES="tockabelle.tick.debug=true".
 Q_LOGGING_CATEGORY(TickLog, "tockabelle.tick", QtInfoMsg)
 
-// A tick samples the time of day and draws when the second has changed. A
-// tick that falls on the turn of a second lands on either side of it with the
-// timer's jitter, so that one second is drawn twice and the next never. The
-// ticks are therefore kept in the middle of the second (for an interval that
-// divides the second, in the middle between two of its ticks), and the place
-// is checked once a minute, by a tick, so that the check wakes nothing of its
-// own: the timer runs on the steady clock, and the time of day may be slewed
-// or set against it. Other intervals keep no fixed place in the second and are
-// left as they start.
-constexpr std::chrono::milliseconds PhaseCheckInterval{60000};
-constexpr int PhaseTolerance = 100;
-unsigned tickSchedule = 0;  // counts the timer's starts; a stale alignment stops
-// When a tick next checks its place; never while no alignment runs.
-std::chrono::steady_clock::time_point nextPhaseCheck = std::chrono::steady_clock::time_point::max();
-
-int MillisecondOfSecond()
-{
-    using namespace std::chrono;
-    return int(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000);
-}
-
-// The period of a tick's place in the second and the place it keeps, or 0 for
-// an interval that keeps none.
-int PhasePeriod(int interval)
-{
-    if (interval % 1000 == 0) return 1000;
-    return 1000 % interval == 0 ? interval : 0;
-}
-
-void AlignTicks(TVobiForm* form, unsigned schedule, int interval);
-
-// A tick of the clock timer, or one made in its place: errors are reported
-// once it has returned.
+// A tick of the clock timer, or a wake-up in its place (TickScheduler.h):
+// draws, and reports its errors once it has returned.
 void Tick(TVobiForm* form)
 {
     platform::Guarded([form] { form->PaintVobi(); }, platform::ReportTiming::AfterHandler);
-}
-
-// Whether the timer still runs as it did when an alignment was planned.
-bool ScheduleCurrent(const TVobiForm* form, unsigned schedule, int interval)
-{
-    return schedule == tickSchedule && form->ClockTimer->isActive() && form->ClockTimer->interval() == interval;
-}
-
-void PlanPhaseCheck() { nextPhaseCheck = std::chrono::steady_clock::now() + PhaseCheckInterval; }
-
-// Called by the clock timer's ticks: once a minute, aligns the ticks again
-// when they have moved from their place.
-void CheckTicksIfDue(TVobiForm* form)
-{
-    if (std::chrono::steady_clock::now() < nextPhaseCheck) return;
-    nextPhaseCheck = std::chrono::steady_clock::time_point::max();
-    const int interval = form->ClockTimer->interval();
-    const int period = PhasePeriod(interval);
-    if (!form->ClockTimer->isActive() || period == 0) return;
-    const int off = ((MillisecondOfSecond() - period / 2) % period + period) % period;
-    if (std::min(off, period - off) > PhaseTolerance) {
-        AlignTicks(form, tickSchedule, interval);
-        return;
-    }
-    PlanPhaseCheck();
-}
-
-// Restarts the running timer at the next place in the second and ticks there.
-void AlignTicks(TVobiForm* form, unsigned schedule, int interval)
-{
-    const int period = PhasePeriod(interval);
-    if (period == 0) return;
-    const int delay = ((period / 2 - MillisecondOfSecond()) % period + period) % period;
-    QTimer::singleShot(delay, Qt::PreciseTimer, form, [=] {
-        if (!ScheduleCurrent(form, schedule, interval)) return;
-        form->ClockTimer->start();
-        Tick(form);
-        PlanPhaseCheck();
-    });
-}
-
-// Whether any part of the picture can change within a minute: the second hand
-// moves every second, smooth hands too; otherwise the hands move once a minute.
-bool MinuteStepsOnly(int interval)
-{
-    // Timers slower than a minute keep their own pace.
-    return !Config.SecondHand && !Config.SmoothMove && interval < 60000;
-}
-
-// Sleeps until the tick's place in the first second of the next minute, ticks
-// there, and plans the next minute; a change of the timer's state (a new
-// schedule) ends the chain.
-void WakeNextMinute(TVobiForm* form, unsigned schedule, int interval)
-{
-    using namespace std::chrono;
-    const int period = PhasePeriod(interval);
-    const int place = period ? period / 2 : 500;
-    const int intoMinute = int(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 60000);
-    int delay = ((place - intoMinute) % 60000 + 60000) % 60000;
-    if (delay == 0) delay = 60000;
-    QTimer::singleShot(delay, Qt::PreciseTimer, form, [=] {
-        if (schedule != tickSchedule) return;
-        Tick(form);
-        WakeNextMinute(form, schedule, interval);
-    });
 }
 
 // Deletes a Qt object once the event now being handled is done, as a
@@ -167,15 +65,16 @@ constexpr int DesignHeight = 183;
 
 TVobiForm::TVobiForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      ClockTimer(new QTimer(this)),
       PopupMenu1(new QMenu(this)),
       GoTo1(new QAction(tr("移動"), this)),
       Size1(new QAction(tr("サイズ変更"), this)),
       Exit1(new QAction(tr("終了"), this)),
       Config1(new QAction(tr("設定"), this)),
-      place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight})
+      place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight}),
+      ticks_(*this, [this] { Tick(this); }, [this] { return Config.SecondHand || Config.SmoothMove; })
 {
-    VobiForm = this;
+    // The timer is created stopped; FormCreate enables it as its last step.
+    ClockTimer = ticks_.Timer();
     setObjectName(QStringLiteral("VobiForm"));
     // The window manager lists the program under the application's title.
     setWindowTitle(QStringLiteral("Tockabelle"));
@@ -188,13 +87,6 @@ TVobiForm::TVobiForm(QWidget* parent)
     // Wayland); elsewhere the shape alone cuts it.
     setAttribute(Qt::WA_TranslucentBackground);
     push_ = std::make_unique<platform::WindowPush>(*this);
-
-    // The timer is created stopped; FormCreate enables it as its last step.
-    ClockTimer->setTimerType(Qt::PreciseTimer);
-    connect(ClockTimer, &QTimer::timeout, this, [this] {
-        Tick(this);
-        CheckTicksIfDue(this);
-    });
 
     GoTo1->setObjectName(QStringLiteral("GoTo1"));
     Size1->setObjectName(QStringLiteral("Size1"));
@@ -243,28 +135,27 @@ TVobiForm::~TVobiForm()
     // A hands picture that outlives the window (a test's) takes its next
     // pixels from its own memory, not from the push that goes with the window.
     if (HandBuffer) HandBuffer->SetPixelMemory(nullptr);
-    // The store and the pictures that FormCreate made for the run go with the
-    // window, and no program-wide name is left pointing at them or at it.
+    // The pictures that FormCreate made for the run go with the window, and
+    // no program-wide name is left pointing at them. The store, which holds
+    // the window and its record, is a member and goes before them; the latest
+    // settings dialog is watched, never owned.
     if (madeRunObjects_) {
         delete HandBuffer;
         HandBuffer = nullptr;
         delete FaceBuffer;
         FaceBuffer = nullptr;
-        delete VobiRegistry;
-        VobiRegistry = nullptr;
     }
-    if (VobiForm == this) VobiForm = nullptr;
 }
 
 void TVobiForm::FormCreate()
 {
     madeRunObjects_ = true;
-    VobiRegistry = new TVobiRegistry(*this);
+    VobiRegistry = std::make_unique<TVobiRegistry>(*this, Config);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
     // defaults for the others, and the next close repairs the store.
-    if (!platform::Guarded([] { VobiRegistry->ReadConfig(); })) {
-        platform::Guarded([] { VobiRegistry->RecoverConfig(); });
+    if (!platform::Guarded([this] { VobiRegistry->ReadConfig(); })) {
+        platform::Guarded([this] { VobiRegistry->RecoverConfig(); });
         KeepOnScreen();
     }
 
@@ -282,15 +173,15 @@ void TVobiForm::FormCreate()
         // creation time are drawn now, and ticks go on from there.
         NowTime = LastTime;
         HandBuffer->CopyFrom(*FaceBuffer);
+        LendRecordToPictures();
         HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
         drawnMinute_ = NowTime.minute;
         DescribeTime(*this, NowTime);
         qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
-        timerEnabled_ = true;
-        ApplyTimerState();
-        if (!minuteSteps_ && ClockTimer->timerId() <= 0) throw platform::ResourceError(platform::Tr("TVobiForm", "ﾀｲﾏｰを取得できません"));
+        ticks_.Enable();
+        if (!ticks_.SleepsUntilNextMinute() && ClockTimer->timerId() <= 0) throw platform::ResourceError(platform::Tr("TVobiForm", "ﾀｲﾏｰを取得できません"));
     });
     created_ = true;
 }
@@ -336,13 +227,14 @@ void TVobiForm::PaintVobi()
 {
     NowTime = platform::GetLocalTime();
     const bool newMinute = NowTime.hour != drawnHour_ || NowTime.minute != drawnMinute_;
-    if (NowTime.second == LastTime.second && !(minuteSteps_ && newMinute)) return;
+    if (NowTime.second == LastTime.second && !(ticks_.SleepsUntilNextMinute() && newMinute)) return;
     // Only where a hand moved is the face taken back and drawn again, and the
     // window takes the picture there: where the hands that moved were and
     // where they are now. The window's last put must be done first: the
     // server may read the picture until then.
     push_->WaitForPuts();
     HandBuffer->BeginRedraw(*FaceBuffer);
+    LendRecordToPictures();
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     const platform::ChangedArea changed = HandBuffer->FinishRedraw();
     ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
@@ -378,9 +270,10 @@ void TVobiForm::Config1Click()
 {
     // Released once the command has been handled, however it ends: a step
     // after the modal run that fails (a negative interval) leaves no dialog behind.
-    const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm());
+    const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm(Config));
     ControlForm = dialog.get();
     dialog->exec();
+    if (const std::optional<TConfig> confirmed = dialog->Confirmed()) Config = *confirmed;
     SetTimerInterval(Config.Interval);
     DrawFaceForWindow();
     RefreshHands();
@@ -409,36 +302,18 @@ void TVobiForm::ComeToFront()
 void TVobiForm::FormClose()
 {
     platform::Guarded([] { TControlForm::CloseWave(); });
-    platform::Guarded([] { VobiRegistry->WriteConfig(); });
+    platform::Guarded([this] { VobiRegistry->WriteConfig(); });
 }
 
 void TVobiForm::SetTimerInterval(int32_t milliseconds)
 {
     if (milliseconds < 0) throw platform::RangeError(platform::Tr("TVobiForm", "範囲チェックエラー"));
-    timerInterval_ = milliseconds;
-    ApplyTimerState();
+    ticks_.SetInterval(milliseconds);
 }
 
-bool TVobiForm::TickPlanned() const { return minuteSteps_ || ClockTimer->isActive(); }
+bool TVobiForm::TickPlanned() const { return ticks_.Planned(); }
 
-void TVobiForm::ApplyTimerState()
-{
-    // Qt would fire an interval of 0 as often as it can; here 0 means no ticks.
-    ++tickSchedule;
-    nextPhaseCheck = std::chrono::steady_clock::time_point::max();
-    minuteSteps_ = timerEnabled_ && timerInterval_ > 0 && MinuteStepsOnly(timerInterval_);
-    if (minuteSteps_) {
-        // No wake-up in between that would draw nothing.
-        ClockTimer->stop();
-        ClockTimer->setInterval(timerInterval_);
-        WakeNextMinute(this, tickSchedule, timerInterval_);
-    } else if (timerEnabled_ && timerInterval_ > 0) {
-        ClockTimer->start(timerInterval_);
-        AlignTicks(this, tickSchedule, timerInterval_);
-    } else {
-        ClockTimer->stop();
-    }
-}
+bool TVobiForm::SleepsUntilNextMinute() const { return ticks_.SleepsUntilNextMinute(); }
 
 void TVobiForm::RefreshHands()
 {
@@ -447,6 +322,7 @@ void TVobiForm::RefreshHands()
     if (!handsDrawn_) return;
     push_->WaitForPuts();
     HandBuffer->CopyFrom(*FaceBuffer);
+    LendRecordToPictures();
     HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
     update();
 }
@@ -465,6 +341,7 @@ void TVobiForm::DrawFaceForWindow()
     FaceBuffer->SetDevicePixelRatio(ratio);
     HandBuffer->SetDevicePixelRatio(ratio);
     const QSize device = DeviceSize();
+    LendRecordToPictures();
     FaceBuffer->DrawFace(device.width(), device.height());
     if (Translucent()) FaceBuffer->CutToEllipse();
 }

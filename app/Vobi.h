@@ -1,9 +1,12 @@
 #pragma once
 // The clock window: a borderless window clipped to the ellipse inscribed in
 // it, showing the face with turning hands, dragged or resized with the left
-// button, worked by a right-click menu; and the program-wide state of the clock.
+// button, worked by a right-click menu. The window owns the clock's state:
+// the settings record and its store, the time samples, the mode of the left
+// button, the latest settings dialog and the tick scheduler.
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "core/alarm/AlarmRule.h"
+#include "app/TickScheduler.h"
 #include "app/WindowPlacement.h"
 #include "core/store/VobiControlRegistry.h"
 #include "core/picture/ChangedArea.h"
@@ -20,6 +24,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TControlForm;
 
 namespace platform {
 class WindowPush;
@@ -32,6 +37,16 @@ class TVobiForm : public QWidget, public TWindowBounds {
 public:
     explicit TVobiForm(QWidget* parent = nullptr);
     ~TVobiForm() override;
+
+    // The clock's state.
+    TConfig Config;  // all zero (black head, interval 0) until the store loads it
+    std::unique_ptr<TVobiRegistry> VobiRegistry;  // made by FormCreate
+    bool SizeMode = false;                        // true: size mode; false: move mode
+    platform::LocalTimeRecord NowTime;            // sampled by the latest tick
+    platform::LocalTimeRecord LastTime;           // its second: the second last drawn
+    // The dialog of the latest Settings command; empty before the first and
+    // once that dialog has been released.
+    QPointer<TControlForm> ControlForm;
 
     // Components.
     QTimer* ClockTimer;
@@ -58,7 +73,7 @@ public:
     // Whether a tick is planned: the running timer, or, while the picture
     // changes only once a minute, the wake-up at the next minute.
     bool TickPlanned() const;
-    bool SleepsUntilNextMinute() const { return minuteSteps_; }
+    bool SleepsUntilNextMinute() const;
 
     // Asked to end from outside: closes as the menu's exit does; when the close
     // is already under way (its error box open), ends every event loop, so
@@ -109,6 +124,9 @@ private:
     void RebuildForSize();
     void RebuildIfStale();
     void DrawFaceForWindow();
+    // The pictures draw by the program-wide record until they take the
+    // window's as an argument: lent to them before every drawing.
+    void LendRecordToPictures() const { ::Config = Config; }
     QSize DeviceSize() const;
     void StartDirectPush();
     void LeaveDirectPush();
@@ -116,19 +134,13 @@ private:
     QRect DeviceRect(const QRect& logical, qreal ratio) const;
     void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
-    void ApplyTimerState();
     void KeepOnScreen();
     // Opens the stored wave if it is not the one open, and starts it. False
     // when it cannot be heard: the alarm's box then says why, after `message`.
     bool StartAlarmWave(const std::string& message);
 
-    bool timerEnabled_ = false;
-    int32_t timerInterval_ = 1000;
     bool created_ = false;
     bool handsDrawn_ = false;  // the hands picture holds a finished clock
-    // Nothing in the picture moves within a minute: the clock sleeps from one
-    // minute to the next, and a wake-up in a new minute draws whatever its second.
-    bool minuteSteps_ = false;
     uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
     uint16_t drawnMinute_ = 0;
     bool closed_ = false;
@@ -140,6 +152,10 @@ private:
     // The clock's own way onto the window, and the memory of the hands picture.
     std::unique_ptr<platform::WindowPush> push_;
 
+    // The clock timer and the wake-ups; while the clock sleeps from one minute
+    // to the next, a wake-up in a new minute draws whatever its second.
+    TickScheduler ticks_;
+
     // Dragging by mouse events, where the window system will not do it.
     enum class Drag { None, Move, Resize };
     Drag drag_ = Drag::None;
@@ -149,8 +165,3 @@ private:
     QPoint dragStartPosition_;
     QSize dragStartSize_;
 };
-
-extern TVobiForm* VobiForm;     // the clock window, for the whole run
-extern bool SizeMode;           // true: size mode; false: move mode
-extern platform::LocalTimeRecord NowTime;   // sampled by the latest tick
-extern platform::LocalTimeRecord LastTime;  // its second: the second last drawn

@@ -94,7 +94,8 @@ void ReadConfig(benchmark::State& state)
 {
     const StoreFile file(int(state.range(0)));
     Rect window;
-    TVobiRegistry store(window, std::make_shared<platform::RegistryHive>(file.path));
+    TConfig config;
+    TVobiRegistry store(window, config, std::make_shared<platform::RegistryHive>(file.path));
     for (auto _ : state) store.ReadConfig();
 }
 BENCHMARK(ReadConfig)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond);

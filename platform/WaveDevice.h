@@ -120,7 +120,10 @@ private:
     unsigned generation_ = 0;   // bumped by every command, so a late end notice is dropped
 };
 
-// The program's one wave device.
+// The program's one wave device, program-wide so that the alarm plays the
+// wave a dialog opened and the program end closes it without any dialog. Its
+// writers are the settings dialog (OpenWave, CloseWave) and the alarm, which
+// opens the stored wave when another or none is open.
 WaveDevice& TheWaveDevice();
 
 }  // namespace platform

@@ -26,7 +26,6 @@
 #include "settings/WavePlayerControl.h"
 #include "ui_VobiControlForm.h"
 
-QPointer<TControlForm> ControlForm;
 
 namespace {
 
@@ -78,7 +77,8 @@ void UnderlineAccelerator(QLabel* label)
 
 }  // namespace
 
-TControlForm::TControlForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TControlForm>())
+TControlForm::TControlForm(const TConfig& config, QWidget* parent)
+    : QDialog(parent), Config(config), ui_(std::make_unique<Ui::TControlForm>())
 {
     ui_->setupUi(this);
     MovementGroup = ui_->MovementGroup;
@@ -345,6 +345,12 @@ void TControlForm::OKButtonClick()
 }
 
 void TControlForm::CancelButtonClick() { reject(); }
+
+std::optional<TConfig> TControlForm::Confirmed() const
+{
+    if (result() != QDialog::Accepted) return std::nullopt;
+    return Config;
+}
 
 void TControlForm::ColorButtonClick()
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The settings dialog TControlForm: edits the record Config in memory, with a
+// The settings dialog TControlForm: edits a copy of the clock's record, with a
 // hint line for the control under the mouse, the head colour and wave file
-// choosers and a player for test-playing the alarm's wave.
+// choosers and a player for test-playing the alarm's wave. OK hands the
+// edited record back (Confirmed); the caller takes it into its own.
 //
 // The wave itself lives on the program-wide wave device, not in the dialog:
 // the alarm plays it and the program end closes it (CloseWave) whether or not
@@ -9,10 +10,10 @@
 // every run, runs it with exec() and releases it with deleteLater().
 
 #include <QDialog>
-#include <QPointer>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/store/VobiControlRegistry.h"
@@ -35,8 +36,14 @@ class TControlForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TControlForm(QWidget* parent = nullptr);
+    // Edits a copy of `config`.
+    explicit TControlForm(const TConfig& config, QWidget* parent = nullptr);
     ~TControlForm() override;
+
+    // The record being edited: `config` until OK stores the controls in it.
+    TConfig Config;
+    // The record OK confirmed; none while the dialog has not been accepted.
+    std::optional<TConfig> Confirmed() const;
 
     // The components of the layout.
     QGroupBox* MovementGroup;
@@ -73,11 +80,12 @@ public:
     // The head colour being edited; no control shows it.
     TColor ChosenColor = 0;
 
-    // Config into the controls.
+    // Record to controls: shows the dialog's record in the controls.
     void PopConfig();
-    // The controls into Config. The three numbers are converted first, so a
-    // text that is no number, or a negative interval, stores nothing: the
-    // error leaves with the offending control focused.
+    // Controls to record: stores the controls in the dialog's record. The
+    // three numbers are converted first, so a text that is no number, or a
+    // negative interval, stores nothing: the error leaves with the offending
+    // control focused.
     void PushConfig();
     void AlarmEnable();
     void AlarmDisable();
@@ -132,7 +140,3 @@ private:
     // Every component that can receive the mouse, with its hint handler (or none).
     std::map<const QWidget*, Handler> mouseMoveHandlers_;
 };
-
-// The dialog of the latest Settings command; empty before the first and
-// once that dialog has been released.
-extern QPointer<TControlForm> ControlForm;

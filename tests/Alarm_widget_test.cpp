@@ -76,24 +76,23 @@ protected:
 
     void SetUp() override
     {
-        Config = DefaultConfig();
-        Config.AlarmOn = true;
+        clock = std::make_unique<TVobiForm>();
+        clock->Config = DefaultConfig();
+        clock->Config.AlarmOn = true;
         FaceBuffer->DrawFace(120, 120);
         platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) {
             boxes.push_back({kind, text, device.IsPlaying()});
             if (whileBoxOpen) whileBoxOpen();
         });
-        clock = std::make_unique<TVobiForm>();
         boxes.clear();
         plays = 0;
-        NowTime = LastTime = At(1, 0, 0, 0);
-        LastTime.second = 60;  // no tick samples it: the first tick redraws
+        clock->NowTime = clock->LastTime = At(1, 0, 0, 0);
+        clock->LastTime.second = 60;  // no tick samples it: the first tick redraws
     }
 
     void TearDown() override
     {
         clock.reset();
-        VobiForm = nullptr;
         platform::SetLocalTimeSource({});
         platform::SetMessagePresenter({});
         device.Close();
@@ -102,8 +101,8 @@ protected:
     // The stored wave, opened as the settings dialog does.
     void OpenWave()
     {
-        Config.WaveName = folder.WriteWave("chime.wav", 2000, 44100);
-        device.Open(Config.WaveName);
+        clock->Config.WaveName = folder.WriteWave("chime.wav", 2000, 44100);
+        device.Open(clock->Config.WaveName);
     }
 
     // Lets queued work run (the box opens after the tick), then notes whether
@@ -180,10 +179,10 @@ TEST_F(AlarmTest, FiresAtTheAlarmMinuteOnce)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        Config.AlarmOn = c.on;
-        Config.AlarmHour = c.hour;
-        Config.AlarmMinute = c.minute;
-        Config.AlarmMes = c.message;
+        clock->Config.AlarmOn = c.on;
+        clock->Config.AlarmHour = c.hour;
+        clock->Config.AlarmMinute = c.minute;
+        clock->Config.AlarmMes = c.message;
         if (c.wave) OpenWave();
 
         for (size_t i = 0; i < c.ticks.size(); ++i) {
@@ -193,7 +192,7 @@ TEST_F(AlarmTest, FiresAtTheAlarmMinuteOnce)
             const bool fires = static_cast<int>(i) == c.firesAt;
             EXPECT_EQ(plays - playsBefore, fires && c.wave ? 1 : 0) << "redraw " << i;
             EXPECT_EQ(boxes.size() - boxesBefore, fires && !c.message.empty() ? 1u : 0u) << "redraw " << i;
-            EXPECT_EQ(LastTime.second, c.ticks[i].second) << "redraw " << i << " ran to its end";
+            EXPECT_EQ(clock->LastTime.second, c.ticks[i].second) << "redraw " << i << " ran to its end";
         }
         for (const Box& box : boxes) {
             EXPECT_EQ(box.kind, MessageKind::Custom);
@@ -205,9 +204,9 @@ TEST_F(AlarmTest, FiresAtTheAlarmMinuteOnce)
 
 TEST_F(AlarmTest, FiresOnTheNextDayAndForALaterMinuteTheSameDay)
 {
-    Config.AlarmHour = 7;
-    Config.AlarmMinute = 30;
-    Config.AlarmMes = Wake;
+    clock->Config.AlarmHour = 7;
+    clock->Config.AlarmMinute = 30;
+    clock->Config.AlarmMes = Wake;
     OpenWave();
 
     TickAt(At(1, 7, 30, 0));
@@ -218,14 +217,14 @@ TEST_F(AlarmTest, FiresOnTheNextDayAndForALaterMinuteTheSameDay)
     EXPECT_EQ(plays, 2);
     EXPECT_EQ(boxes.size(), 2u);
 
-    Config.AlarmMinute = 31;  // the dialog confirmed a later minute
+    clock->Config.AlarmMinute = 31;  // the dialog confirmed a later minute
     TickAt(At(2, 7, 30, 40));
     EXPECT_EQ(plays, 2);
     TickAt(At(2, 7, 31, 2));
     EXPECT_EQ(plays, 3);
     EXPECT_EQ(boxes.size(), 3u);
 
-    Config.AlarmMinute = 30;  // back to a minute already past: nothing
+    clock->Config.AlarmMinute = 30;  // back to a minute already past: nothing
     TickAt(At(2, 7, 31, 3));
     TickAt(At(2, 7, 32, 0));
     EXPECT_EQ(plays, 3);
@@ -238,9 +237,9 @@ TEST_F(AlarmTest, FiresOnTheNextDayAndForALaterMinuteTheSameDay)
 // clock has reached 07:30:03.
 TEST_F(AlarmTest, TicksGoOnWhileTheBoxIsOpenAndTheAlarmFiresOnce)
 {
-    Config.AlarmHour = 7;
-    Config.AlarmMinute = 30;
-    Config.AlarmMes = Wake;
+    clock->Config.AlarmHour = 7;
+    clock->Config.AlarmMinute = 30;
+    clock->Config.AlarmMes = Wake;
     OpenWave();
 
     int samples = 0;
@@ -262,15 +261,15 @@ TEST_F(AlarmTest, TicksGoOnWhileTheBoxIsOpenAndTheAlarmFiresOnce)
         }
         return done();
     };
-    auto reached = [](uint16_t minute, uint16_t second) {
-        return [minute, second] { return NowTime.minute == minute && NowTime.second >= second; };
+    auto reached = [this](uint16_t minute, uint16_t second) {
+        return [this, minute, second] { return clock->NowTime.minute == minute && clock->NowTime.second >= second; };
     };
 
     std::vector<uint16_t> redrawnWhileOpen;
     whileBoxOpen = [&] {
-        uint16_t last = LastTime.second;
+        uint16_t last = clock->LastTime.second;
         EXPECT_TRUE(pump([&] {
-            if (LastTime.second != last) redrawnWhileOpen.push_back(last = LastTime.second);
+            if (clock->LastTime.second != last) redrawnWhileOpen.push_back(last = clock->LastTime.second);
             return reached(30, 3)();
         }));
     };
@@ -310,10 +309,10 @@ TEST_F(AlarmTest, OpensTheStoredWaveWhenItFires)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        Config.AlarmHour = 7;
-        Config.AlarmMinute = 30;
-        Config.AlarmMes = Wake;
-        Config.WaveName = c.wave;
+        clock->Config.AlarmHour = 7;
+        clock->Config.AlarmMinute = 30;
+        clock->Config.AlarmMes = Wake;
+        clock->Config.WaveName = c.wave;
         ASSERT_FALSE(device.IsOpen());
         TickAt(At(1, 7, 30, 0));
         const bool opens = c.wave == playable;
@@ -360,10 +359,10 @@ TEST_F(AlarmTest, AnAlarmThatCannotSoundSaysWhy)
         SetUp();
         ScopedEnvironment driver("SDL_AUDIODRIVER", c.driver);
         ScopedEnvironment output("SDL_DISKAUDIOFILE", c.output);
-        Config.AlarmHour = 7;
-        Config.AlarmMinute = 30;
-        Config.AlarmMes = c.message;
-        Config.WaveName = wave;
+        clock->Config.AlarmHour = 7;
+        clock->Config.AlarmMinute = 30;
+        clock->Config.AlarmMes = c.message;
+        clock->Config.WaveName = wave;
         platform::SetLocalTimeSource([] { return At(1, 7, 30, 0); });
         EXPECT_NO_THROW(clock->PaintVobi());
         EXPECT_TRUE(RunUntil([&] { return boxes.size() >= c.boxes.size() && !device.IsPlaying(); }));
@@ -383,13 +382,13 @@ TEST_F(AlarmTest, AnAlarmThatCannotSoundSaysWhy)
 // The dialog chose another file and was cancelled: the alarm plays the stored one.
 TEST_F(AlarmTest, PlaysTheStoredWaveNotAnotherOneLeftOpen)
 {
-    Config.AlarmHour = 7;
-    Config.AlarmMinute = 30;
-    Config.WaveName = folder.WriteWave("stored.wav", 2000, 44100);
+    clock->Config.AlarmHour = 7;
+    clock->Config.AlarmMinute = 30;
+    clock->Config.WaveName = folder.WriteWave("stored.wav", 2000, 44100);
     device.Open(folder.WriteWave("tried.wav", 2000, 44100));
     TickAt(At(1, 7, 30, 0));
     EXPECT_EQ(plays, 1);
-    EXPECT_EQ(device.FileName(), Config.WaveName);
+    EXPECT_EQ(device.FileName(), clock->Config.WaveName);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -94,7 +94,7 @@ TEST_F(LanguageTest, HelpFirstRunNoticeAndMenu)
 
 TEST_F(LanguageTest, SettingsDialogCaptionsAndHint)
 {
-    TControlForm dialog;
+    TControlForm dialog{TConfig{}};
     dialog.OKButtonMouseMove();
     ExpectTexts({
                     {"caption", dialog.windowTitle(), "Tockabellの設定", "Tockabelle Settings"},
@@ -117,7 +117,7 @@ TEST_F(LanguageTest, EnglishIsComplete)
     QStringList texts = ParseCommandLine({QStringLiteral("tockabelle"), QStringLiteral("--help")}).text.split('\n');
     auto clock = CreateClock();
     for (const QAction* item : clock->PopupMenu1->actions()) texts << item->text();
-    TControlForm dialog;
+    TControlForm dialog{TConfig{}};
     texts << dialog.windowTitle();
     for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
     for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) texts << button->text();
@@ -140,7 +140,7 @@ TEST_F(LanguageTest, EnglishIsComplete)
 TEST_F(LanguageTest, EnglishCaptionsFitTheirRoom)
 {
     if (japanese) GTEST_SKIP() << "Japanese locale: the layout as it was made";
-    TControlForm dialog;
+    TControlForm dialog{TConfig{}};
     EXPECT_EQ(dialog.size(), QSize(384, 414));
     for (const QWidget* caption : dialog.findChildren<QWidget*>()) {
         int needed = 0;

@@ -28,9 +28,9 @@ TEST_F(SessionEnd, ACommitSavesAndTheClockRunsOn)
     // The place the user chose (a window-manager move alone is not one).
     clock->SetLeft(333);
     clock->SetTop(222);
-    Config.AlarmMes = "会議";
+    clock->Config.AlarmMes = "会議";
 
-    CommitSessionData();
+    CommitSessionData(*clock->VobiRegistry);
     const std::string store = ReadFile(StorePath());
     EXPECT_TRUE(Holds(store, "\"PosX\"=dword:0000014d")) << store;
     EXPECT_TRUE(Holds(store, "\"PosY\"=dword:000000de")) << store;
@@ -42,7 +42,7 @@ TEST_F(SessionEnd, ACommitSavesAndTheClockRunsOn)
 
     // It saves again at the next commit, and the close saves as before.
     clock->SetLeft(300);
-    CommitSessionData();
+    CommitSessionData(*clock->VobiRegistry);
     EXPECT_TRUE(Holds(ReadFile(StorePath()), "\"PosX\"=dword:0000012c"));
     clock->SetLeft(310);
     clock->close();
@@ -57,7 +57,7 @@ TEST_F(SessionEnd, AFailedSaveIsReportedAndTheClockRunsOn)
     // A folder where the store was: the save cannot replace it.
     ASSERT_EQ(std::remove(StorePath().c_str()), 0);
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(StorePath())));
-    CommitSessionData();
+    CommitSessionData(*clock->VobiRegistry);
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_TRUE(clock->isVisible());
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(StorePath())));

@@ -51,20 +51,19 @@ protected:
     {
         ClockFixture::SetUp();
         platform::TheWaveDevice().Close();
-        ControlForm = nullptr;
         clock = CreateClock();  // first run: the store is created with the defaults
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].kind, MessageKind::Custom);
         shown.clear();
         ASSERT_TRUE(FaceBuffer);
-        ASSERT_EQ(Config, DefaultConfig());
+        ASSERT_EQ(clock->Config, DefaultConfig());
 
         // A dialog the test forgot to end is ended here, so a failing test
         // cannot hang the suite inside the modal run.
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
             ADD_FAILURE() << "the dialog was still open";
-            if (ControlForm) ControlForm->reject();
+            if (clock->ControlForm) clock->ControlForm->reject();
         });
     }
 
@@ -82,12 +81,12 @@ protected:
     // open dialog once it is on the screen and must end the run.
     void RunSettings(std::function<void(TControlForm&)> user)
     {
-        QTimer::singleShot(0, [user] {
-            if (!ControlForm || !ControlForm->isVisible()) {
+        QTimer::singleShot(0, [this, user] {
+            if (!clock->ControlForm || !clock->ControlForm->isVisible()) {
                 ADD_FAILURE() << "no dialog on the screen";
                 return;
             }
-            user(*ControlForm);
+            user(*clock->ControlForm);
         });
         watchdog.start(15000);
         clock->Config1->trigger();
@@ -111,12 +110,12 @@ TEST_F(SettingsCommandTest, CancelKeepsTheRecordButAppliesTheIntervalAndRedrawsT
 {
     // The record as the clock last loaded it; the start leaves the timer at
     // its own 1000 ms, so only the command brings the 700 to it.
-    Config.Interval = 700;
+    clock->Config.Interval = 700;
     ASSERT_EQ(clock->ClockTimer->interval(), 1000);
     ASSERT_EQ(HeadPixel(), Rgb(Blue));
-    const TConfig before = Config;
+    const TConfig before = clock->Config;
 
-    RunSettings([](TControlForm& form) {
+    RunSettings([this](TControlForm& form) {
         form.SecondHandCheck->setChecked(!form.SecondHandCheck->isChecked());
         form.IntervalEdit->setText("250");
         form.AlarmCheck->setChecked(true);
@@ -125,14 +124,14 @@ TEST_F(SettingsCommandTest, CancelKeepsTheRecordButAppliesTheIntervalAndRedrawsT
         form.IntervalEdit->setText("3000");
         // What the face is drawn from changes while the dialog is open, and
         // the window takes another size: both must show after the run.
-        Config.HeadColor = Red;
-        VobiForm->resize(300, 200);
+        clock->Config.HeadColor = Red;
+        clock->resize(300, 200);
         Cancel(form);
     });
 
     TConfig expected = before;
     expected.HeadColor = Red;
-    EXPECT_EQ(Config, expected);
+    EXPECT_EQ(clock->Config, expected);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(clock->ClockTimer->interval(), 700);
     EXPECT_TRUE(clock->ClockTimer->isActive());
@@ -150,10 +149,10 @@ TEST_F(SettingsCommandTest, OkWithANewColourRedrawsTheFaceAndTheNextRunStartsAfr
         EXPECT_EQ(HeadPixel(), Rgb(Blue));  // the face changes only when the dialog has closed
         Ok(form);
     });
-    EXPECT_EQ(Config.HeadColor, Green);
+    EXPECT_EQ(clock->Config.HeadColor, Green);
     EXPECT_EQ(HeadPixel(), Rgb(Green));
     ProcessDeferredDeletes();
-    EXPECT_TRUE(ControlForm.isNull());
+    EXPECT_TRUE(clock->ControlForm.isNull());
 
     // A new dialog: filled from the record, its colour dialog back at blue.
     RunSettings([](TControlForm& form) {
@@ -180,13 +179,13 @@ TEST_F(SettingsCommandTest, IntervalReachesTheTimerAndZeroStopsIt)
             Ok(form);
         });
         EXPECT_TRUE(shown.empty()) << run.text;
-        EXPECT_EQ(Config.Interval, run.interval) << run.text;
+        EXPECT_EQ(clock->Config.Interval, run.interval) << run.text;
         EXPECT_EQ(clock->ClockTimer->isActive(), run.active) << run.text;
         if (run.active) {
             EXPECT_EQ(clock->ClockTimer->interval(), run.interval) << run.text;
         }
         ProcessDeferredDeletes();
-        EXPECT_TRUE(ControlForm.isNull()) << run.text;
+        EXPECT_TRUE(clock->ControlForm.isNull()) << run.text;
     }
 }
 
@@ -198,7 +197,7 @@ TEST_F(SettingsCommandTest, TheClockGoesOnWhileTheDialogIsOpen)
     });
     RunSettings([this](TControlForm& form) {
         now = platform::TimeOfDay(10, 0, 7);
-        EXPECT_TRUE(RunUntil([] { return LastTime.second == 7; }, 3000));
+        EXPECT_TRUE(RunUntil([this] { return clock->LastTime.second == 7; }, 3000));
         Cancel(form);
     });
 }
@@ -207,22 +206,22 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockAndFaceA
 {
     // A stored record can hold any interval; the dialog refuses a negative one
     // on OK, so it reaches the timer from a run ended with Cancel.
-    Config.Interval = -5;
+    clock->Config.Interval = -5;
     const uint32_t facePixelsBefore = HeadPixel();
     const int widthBefore = FaceBuffer->Width();
 
     QPointer<TControlForm> dialog;
-    RunSettings([&dialog](TControlForm& form) {
+    RunSettings([this, &dialog](TControlForm& form) {
         dialog = &form;
-        Config.HeadColor = Red;
-        VobiForm->resize(300, 200);
+        clock->Config.HeadColor = Red;
+        clock->resize(300, 200);
         Cancel(form);
     });
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, MessageKind::Error);
     EXPECT_NE(shown[0].text.find("範囲"), std::string::npos) << shown[0].text;
-    EXPECT_EQ(Config.Interval, -5);  // stays, and is stored at the end
+    EXPECT_EQ(clock->Config.Interval, -5);  // stays, and is stored at the end
     EXPECT_EQ(clock->ClockTimer->interval(), 1000);
     EXPECT_TRUE(clock->ClockTimer->isActive());
     EXPECT_EQ(FaceBuffer->Width(), widthBefore);
@@ -231,7 +230,7 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockAndFaceA
     // The failed step leaves no dialog behind: it is released as after a good run.
     ProcessDeferredDeletes();
     EXPECT_TRUE(dialog.isNull());
-    EXPECT_TRUE(ControlForm.isNull());
+    EXPECT_TRUE(clock->ControlForm.isNull());
 
     // The program end does not depend on that dialog.
     TControlForm::CloseWave();
@@ -245,7 +244,7 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockAndFaceA
     EXPECT_EQ(clock->ClockTimer->interval(), 400);
     EXPECT_EQ(HeadPixel(), Rgb(Red));
     ProcessDeferredDeletes();
-    EXPECT_TRUE(ControlForm.isNull());
+    EXPECT_TRUE(clock->ControlForm.isNull());
 }
 
 TEST_F(SettingsCommandTest, AWaveOutlivesTheReleasedDialogAndTheProgramEndClosesIt)
@@ -259,9 +258,9 @@ TEST_F(SettingsCommandTest, AWaveOutlivesTheReleasedDialogAndTheProgramEndCloses
         Ok(form);
     });
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(Config.WaveName, wave);
+    EXPECT_EQ(clock->Config.WaveName, wave);
     ProcessDeferredDeletes();
-    EXPECT_TRUE(ControlForm.isNull());
+    EXPECT_TRUE(clock->ControlForm.isNull());
     EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
 
     // The next dialog's player is a view on the wave still open.
@@ -278,7 +277,7 @@ TEST_F(SettingsCommandTest, AWaveOutlivesTheReleasedDialogAndTheProgramEndCloses
 
 TEST_F(SettingsCommandTest, ProgramEndWithoutAnyDialog)
 {
-    ASSERT_TRUE(ControlForm.isNull());
+    ASSERT_TRUE(clock->ControlForm.isNull());
     clock->FormClose();
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(platform::TheWaveDevice().IsOpen());

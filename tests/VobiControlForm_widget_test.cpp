@@ -71,8 +71,7 @@ protected:
     {
         platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) { shown.push_back({kind, text}); });
         platform::TheWaveDevice().Close();
-        Config = Defaults();
-        form = std::make_unique<TControlForm>();
+        form = std::make_unique<TControlForm>(Defaults());
         form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
             colorsOffered.push_back(offered);
             return colorAnswer;
@@ -119,6 +118,13 @@ protected:
 
     std::string Status() const { return form->StatusBar->currentMessage().toStdString(); }
 
+    // The next Settings dialog, made from the record its caller holds after
+    // this one: the one OK confirmed, or after Cancel the one it gave.
+    std::unique_ptr<TControlForm> NextForm() const
+    {
+        return std::make_unique<TControlForm>(form->Confirmed().value_or(form->Config));
+    }
+
     testsupport::WaveFolder folder;
     std::unique_ptr<TControlForm> form;
     std::vector<Shown> shown;
@@ -160,7 +166,7 @@ TEST_F(ControlFormTest, WindowAsLaidOut)
         // The clock stands on the last screen listed.
         const platform::DesktopRect clock = l.screens.back().total;
         platform::SetMainWindowSource([clock] { return std::optional(platform::DesktopRect{clock.x + 10, 10, 100, 100}); });
-        EXPECT_EQ(TControlForm().pos(), l.place) << l.screens.back().total.x << "," << l.screens.back().total.width;
+        EXPECT_EQ(TControlForm(Defaults()).pos(), l.place) << l.screens.back().total.x << "," << l.screens.back().total.width;
     }
     platform::SetMainWindowSource({});
     platform::SetScreensSource({});
@@ -246,8 +252,8 @@ TEST_F(ControlFormTest, ControlsAsLaidOut)
 
 TEST_F(ControlFormTest, TabVisitsTheControlsInLayoutOrder)
 {
-    Config.AlarmOn = true;
-    Config.WaveName = folder.WriteWave("chime.wav", 100);
+    form->Config.AlarmOn = true;
+    form->Config.WaveName = folder.WriteWave("chime.wav", 100);
     Show();
     EXPECT_EQ(form->focusWidget(), form->AutoModeCheck);
 
@@ -286,7 +292,7 @@ TEST_F(ControlFormTest, PopConfigFillsEveryControlAndPushConfigTakesItBack)
     b.WaveName = "", b.AlarmMes = "";
 
     for (const TConfig& record : {a, b}) {
-        Config = record;
+        form->Config = record;
         form->PopConfig();
         EXPECT_EQ(form->SecondHandCheck->isChecked(), record.SecondHand);
         EXPECT_EQ(form->TicksCheck->isChecked(), record.Ticks);
@@ -303,17 +309,17 @@ TEST_F(ControlFormTest, PopConfigFillsEveryControlAndPushConfigTakesItBack)
         EXPECT_EQ(form->AlarmMesEdit->text().toStdString(), record.AlarmMes);
         EXPECT_EQ(form->AlarmHourEdit->isEnabled(), record.AlarmOn);
 
-        Config = TConfig{};
+        form->Config = TConfig{};
         form->PushConfig();
-        EXPECT_EQ(Config, record);
+        EXPECT_EQ(form->Config, record);
     }
     EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ControlFormTest, CancelLeavesTheRecordUnchanged)
 {
-    Config.AlarmMes = "そのまま";
-    const TConfig before = Config;
+    form->Config.AlarmMes = "そのまま";
+    const TConfig before = form->Config;
     Show();
     form->SecondHandCheck->setChecked(false);
     form->TicksCheck->setChecked(true);
@@ -325,7 +331,8 @@ TEST_F(ControlFormTest, CancelLeavesTheRecordUnchanged)
     form->ColorButton->click();
     form->CancelButton->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(Config, before);
+    EXPECT_EQ(form->Config, before);
+    EXPECT_EQ(form->Confirmed(), std::nullopt);
     EXPECT_TRUE(shown.empty());
 }
 
@@ -338,15 +345,15 @@ TEST_F(ControlFormTest, DefaultsButtonFillsTheControlsAndOnlyOkStoresThem)
     custom.WaveName = wave, custom.AlarmMes = "朝";
 
     for (const bool confirm : {false, true}) {
-        Config = custom;
-        form = std::make_unique<TControlForm>();
+        form = std::make_unique<TControlForm>(custom);
         Show();
         ASSERT_TRUE(platform::TheWaveDevice().IsOpen());
         form->DefaultButton->click();
         EXPECT_FALSE(form->AlarmHourEdit->isEnabled());
         EXPECT_EQ(form->WaveNameEdit->text(), "");
         (confirm ? form->OKButton : form->CancelButton)->click();
-        EXPECT_EQ(Config, confirm ? Defaults() : custom) << confirm;
+        EXPECT_EQ(form->Config, confirm ? Defaults() : custom) << confirm;
+        EXPECT_EQ(form->Confirmed(), confirm ? std::optional(Defaults()) : std::nullopt) << confirm;
         // The open wave is none of the defaults' business.
         EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
         EXPECT_EQ(platform::TheWaveDevice().FileName(), wave);
@@ -355,7 +362,7 @@ TEST_F(ControlFormTest, DefaultsButtonFillsTheControlsAndOnlyOkStoresThem)
 
 TEST_F(ControlFormTest, ColorDialogStartsAtTheHeadColourAndCancelKeepsIt)
 {
-    Config.HeadColor = 0x00000000;
+    form->Config.HeadColor = 0x00000000;
     Show();
     EXPECT_EQ(form->ChosenColor, 0x00000000u);
 
@@ -370,10 +377,10 @@ TEST_F(ControlFormTest, ColorDialogStartsAtTheHeadColourAndCancelKeepsIt)
     EXPECT_EQ(colorsOffered, (std::vector<TColor>{0x00000000, 0x00000000, 0x0000FFFF}));
 
     form->OKButton->click();
-    EXPECT_EQ(Config.HeadColor, 0x0000FFFFu);
+    EXPECT_EQ(form->Config.HeadColor, 0x0000FFFFu);
 
     // The next dialog offers the stored colour.
-    form = std::make_unique<TControlForm>();
+    form = NextForm();
     form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
         colorsOffered.push_back(offered);
         return std::optional<TColor>();
@@ -382,15 +389,15 @@ TEST_F(ControlFormTest, ColorDialogStartsAtTheHeadColourAndCancelKeepsIt)
     form->ColorButtonClick();
     EXPECT_EQ(colorsOffered.back(), 0x0000FFFFu);
     form->OKButton->click();
-    EXPECT_EQ(Config.HeadColor, 0x0000FFFFu);
+    EXPECT_EQ(form->Config.HeadColor, 0x0000FFFFu);
 }
 
 // ---- Hints ----
 
 TEST_F(ControlFormTest, HintsFollowThePointer)
 {
-    Config.AlarmOn = true;
-    Config.WaveName = folder.WriteWave("chime.wav", 100);
+    form->Config.AlarmOn = true;
+    form->Config.WaveName = folder.WriteWave("chime.wav", 100);
     Show();
     ASSERT_EQ(Status(), "");
     const struct {
@@ -566,7 +573,7 @@ TEST_F(ControlFormTest, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
 {
     platform::WaveDevice& device = platform::TheWaveDevice();
     const std::string stored = folder.WriteWave("stored.wav", 100);
-    Config.WaveName = stored;
+    form->Config.WaveName = stored;
     Show();
     EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
     EXPECT_EQ(device.FileName(), stored);
@@ -574,7 +581,7 @@ TEST_F(ControlFormTest, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
 
     const std::string chosen = folder.WriteWave("chosen.wav", 100);
     form->OpenWave(chosen);
-    form = std::make_unique<TControlForm>();
+    form = NextForm();
     Show();
     EXPECT_EQ(device.FileName(), chosen);  // not opened again
     EXPECT_EQ(form->WaveNameEdit->text().toStdString(), stored);
@@ -583,12 +590,12 @@ TEST_F(ControlFormTest, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
 
 TEST_F(ControlFormTest, StoredWaveThatFailsShowsTheBoxAsTheDialogOpens)
 {
-    Config.AlarmOn = true;
-    Config.WaveName = folder.Path("gone.wav");
+    form->Config.AlarmOn = true;
+    form->Config.WaveName = folder.Path("gone.wav");
     Show();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
-    EXPECT_EQ(form->WaveNameEdit->text().toStdString(), Config.WaveName);
+    EXPECT_EQ(form->WaveNameEdit->text().toStdString(), form->Config.WaveName);
     EXPECT_FALSE(form->WavePlayer->playButton()->isEnabled());
     EXPECT_FALSE(form->WavePlayer->stopButton()->isEnabled());
 }
@@ -596,7 +603,7 @@ TEST_F(ControlFormTest, StoredWaveThatFailsShowsTheBoxAsTheDialogOpens)
 TEST_F(ControlFormTest, BrowseOffersTheNameShownAndCancelChangesNothing)
 {
     platform::WaveDevice& device = platform::TheWaveDevice();
-    Config.AlarmOn = true;
+    form->Config.AlarmOn = true;
     Show();
     form->FileFindButton->click();  // cancelled in a new dialog: still no name, no error
     EXPECT_EQ(namesOffered, std::vector<std::string>{""});
@@ -614,7 +621,7 @@ TEST_F(ControlFormTest, BrowseOffersTheNameShownAndCancelChangesNothing)
     // A stored wave, open: cancelling keeps the name, the open wave and the record.
     fileAnswer.reset();
     form->OKButton->click();
-    form = std::make_unique<TControlForm>();
+    form = NextForm();
     form->OpenDialog1.Run = [this](const std::string& offered, const QStringList&, QWidget*) {
         namesOffered.push_back(offered);
         return std::optional<std::string>();
@@ -626,13 +633,13 @@ TEST_F(ControlFormTest, BrowseOffersTheNameShownAndCancelChangesNothing)
     EXPECT_TRUE(device.IsOpen());
     EXPECT_EQ(device.FileName(), chosen);
     form->OKButton->click();
-    EXPECT_EQ(Config.WaveName, chosen);
+    EXPECT_EQ(form->Config.WaveName, chosen);
     EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ControlFormTest, PlayerButtonsFollowTheDevice)
 {
-    Config.AlarmOn = true;
+    form->Config.AlarmOn = true;
     Show();
     QToolButton* play = form->WavePlayer->playButton();
     QToolButton* stop = form->WavePlayer->stopButton();
@@ -681,7 +688,7 @@ TEST_F(ControlFormTest, TestPlayThatCannotBeHeardReturnsToPlayAndSaysWhy)
         {"an output lost while playing", "disk", "/dev/full", platform::wave_error::OutputFailed},
         {"the disk output", "disk", out, 0},
     };
-    Config.AlarmOn = true;
+    form->Config.AlarmOn = true;
     Show();
     form->OpenWave(wave);
     QToolButton* play = form->WavePlayer->playButton();
@@ -736,8 +743,7 @@ TEST_F(ControlFormTest, IntervalForms)
         {"abc", std::nullopt}, {"-5", std::nullopt},
     };
     for (const auto& c : cases) {
-        Config = Defaults();
-        form = std::make_unique<TControlForm>();
+        form = std::make_unique<TControlForm>(Defaults());
         Show();
         form->SecondHandCheck->setChecked(false);
         form->IntervalEdit->setText(c.text);
@@ -746,14 +752,14 @@ TEST_F(ControlFormTest, IntervalForms)
         if (c.stored) {
             EXPECT_TRUE(shown.empty()) << c.text;
             EXPECT_FALSE(form->isVisible()) << c.text;
-            EXPECT_EQ(Config.Interval, *c.stored) << c.text;
-            EXPECT_FALSE(Config.SecondHand) << c.text;
+            EXPECT_EQ(form->Config.Interval, *c.stored) << c.text;
+            EXPECT_FALSE(form->Config.SecondHand) << c.text;
         } else {
             ASSERT_EQ(shown.size(), 1u) << c.text;
             EXPECT_EQ(shown[0].kind, MessageKind::Error);
             EXPECT_TRUE(form->isVisible()) << c.text;
             EXPECT_EQ(form->focusWidget(), form->IntervalEdit) << c.text;
-            EXPECT_EQ(Config, Defaults()) << c.text;  // not even the second hand
+            EXPECT_EQ(form->Config, Defaults()) << c.text;  // not even the second hand
         }
     }
 }
@@ -766,8 +772,7 @@ TEST_F(ControlFormTest, RefusedAlarmTimeStoresNothingAndFocusesItsBox)
         bool hourFails;
     } cases[] = {{"+", "0", true}, {"1.5", "0", true}, {"7", "-", false}, {"7", "0.5", false}};
     for (const auto& c : cases) {
-        Config = Defaults();
-        form = std::make_unique<TControlForm>();
+        form = std::make_unique<TControlForm>(Defaults());
         Show();
         form->IntervalEdit->setText("500");
         form->AlarmCheck->setChecked(true);
@@ -777,7 +782,7 @@ TEST_F(ControlFormTest, RefusedAlarmTimeStoresNothingAndFocusesItsBox)
         form->OKButton->click();
         EXPECT_EQ(shown.size(), 1u) << c.hour << ":" << c.minute;
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(Config, Defaults());
+        EXPECT_EQ(form->Config, Defaults());
         EXPECT_EQ(form->focusWidget(), (c.hourFails ? form->AlarmHourEdit : form->AlarmMinuteEdit)->lineEdit());
         EXPECT_EQ(form->IntervalEdit->text(), "500");  // the other edits stay
     }
@@ -785,16 +790,16 @@ TEST_F(ControlFormTest, RefusedAlarmTimeStoresNothingAndFocusesItsBox)
 
 TEST_F(ControlFormTest, EnterActsAsOkAndCorrectsTheAlarmTimeFirst)
 {
-    Config.AlarmOn = true;
+    form->Config.AlarmOn = true;
     Show();
     form->AlarmHourEdit->setText("99");
     form->AlarmHourEdit->lineEdit()->setFocus();
     Press(form->AlarmHourEdit->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(Config.AlarmHour, 23);
+    EXPECT_EQ(form->Config.AlarmHour, 23);
 
     for (const char* name : {"IntervalEdit", "SecondHandCheck", "WaveNameEdit"}) {
-        form = std::make_unique<TControlForm>();
+        form = NextForm();
         Show();
         QWidget* control = form->findChild<QWidget*>(name);
         control->setFocus();
@@ -815,7 +820,7 @@ TEST_F(ControlFormTest, EscapeDoesNotClose)
 
 TEST_F(ControlFormTest, ControlFormEmptiesWhenTheDialogIsReleased)
 {
-    ControlForm = new TControlForm;
+    QPointer<TControlForm> ControlForm = new TControlForm(Defaults());
     ControlForm->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ControlForm.isNull());

@@ -133,13 +133,13 @@ protected:
 
     void Load()
     {
-        TVobiRegistry store(window, Backend());
+        TVobiRegistry store(window, config, Backend());
         store.ReadConfig();
     }
 
     void Save()
     {
-        TVobiRegistry store(window, Backend());
+        TVobiRegistry store(window, config, Backend());
         store.WriteConfig();
     }
 
@@ -268,14 +268,14 @@ TEST_F(StoreTest, FirstRunRegistersDefaultsOnceFromTheScreenSize)
         SCOPED_TRACE(c.screenWidth);
         std::filesystem::remove(Path());
         shown.clear();
-        Config = TConfig{};
+        config = TConfig{};
         window = Rect{};
         SetScreen(c.screenWidth, c.screenHeight);
 
         Load();
         EXPECT_EQ(shown, std::vector<std::string>{kRegistering});
         EXPECT_EQ(window, Bounds(100, 100, c.width, c.height));
-        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_EQ(config, DefaultConfig());
         // Written in this order, under the first run's spelling of the key.
         const std::string file = ReadFile(Path());
         EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\ruvo\\Tockabelle]"), std::string::npos);
@@ -295,12 +295,12 @@ TEST_F(StoreTest, FirstRunRegistersDefaultsOnceFromTheScreenSize)
 
         // The next start finds the key.
         shown.clear();
-        Config = TConfig{};
+        config = TConfig{};
         window = Rect{};
         Load();
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(window, Bounds(100, 100, c.width, c.height));
-        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_EQ(config, DefaultConfig());
     }
 }
 
@@ -308,10 +308,10 @@ TEST_F(StoreTest, SaveWritesInItsOrderAndLoadRestoresExactly)
 {
     WriteKey("");
     window = Bounds(-50, -20, 300, 250);  // partly off the screen: kept as it is
-    Config = Unusual();
-    Config.WaveName = "/home/ユーザー/音 \"1\"\\alarm.wav";
-    Config.AlarmMes = "起きて！ \"今すぐ\" \\ C:\\Temp";
-    const TConfig saved = Config;
+    config = Unusual();
+    config.WaveName = "/home/ユーザー/音 \"1\"\\alarm.wav";
+    config.AlarmMes = "起きて！ \"今すぐ\" \\ C:\\Temp";
+    const TConfig saved = config;
     Save();
 
     const std::string file = ReadFile(Path());
@@ -321,11 +321,11 @@ TEST_F(StoreTest, SaveWritesInItsOrderAndLoadRestoresExactly)
     EXPECT_NE(file.find("\"PosY\"=dword:ffffffec"), std::string::npos);
     EXPECT_NE(file.find("01,00,00,00,01,00,00,00\n"), std::string::npos) << "both text slots hold 1";
 
-    Config = TConfig{};
+    config = TConfig{};
     window = Rect{};
     Load();
     EXPECT_EQ(window, Bounds(-50, -20, 300, 250));
-    EXPECT_EQ(Config, saved);
+    EXPECT_EQ(config, saved);
     EXPECT_TRUE(shown.empty());
 }
 
@@ -334,7 +334,7 @@ TEST_F(StoreTest, NoConfigValueKeepsTheZeroRecord)
     WriteKey(kPositionAndSize);
     Load();
     EXPECT_EQ(window, Bounds(10, 20, 30, 40));
-    EXPECT_EQ(Config, TConfig{});
+    EXPECT_EQ(config, TConfig{});
     EXPECT_TRUE(shown.empty());
 }
 
@@ -344,23 +344,23 @@ TEST_F(StoreTest, TextsComeOnlyFromTheirOwnValues)
     WriteKey(std::string(kPositionAndSize) +
              "\"Config\"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,00,00,00,00,00,00,00,00,00,00,00,00,"
              "05,06,07,08,09,0a,0b,0c\n");
-    Config.WaveName = "old.wav";
-    Config.AlarmMes = "old";
+    config.WaveName = "old.wav";
+    config.AlarmMes = "old";
     Load();
-    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_EQ(config, DefaultConfig());
 }
 
 TEST_F(StoreTest, ShortConfigValueTakesOnlyItsBytes)
 {
     WriteKey(std::string(kPositionAndSize) +
              "\"Config\"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00,01,00,00,00\n");
-    Config = Unusual();
+    config = Unusual();
     Load();
     TConfig expected = DefaultConfig();
     expected.AlarmOn = true;
     expected.AlarmHour = Unusual().AlarmHour;
     expected.AlarmMinute = Unusual().AlarmMinute;
-    EXPECT_EQ(Config, expected);
+    EXPECT_EQ(config, expected);
 }
 
 // Each value takes effect before the next is read: a bad value stops the load
@@ -369,7 +369,7 @@ TEST_F(StoreTest, BadValueStopsTheLoadWhereItStands)
 {
     const std::string posY = "\"PosY\"=dword:00000014\n", posX = "\"PosX\"=dword:0000000a\n",
                       height = "\"Height\"=dword:00000028\n", width = "\"Width\"=dword:0000001e\n",
-                      config = "\"Config\"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00\n";
+                      configLine = "\"Config\"=hex:01,00,00,00,00,00,ff,00,01,00,00,00,e8,03,00,00\n";
     const Rect design;
     const struct {
         const char* name;
@@ -378,20 +378,20 @@ TEST_F(StoreTest, BadValueStopsTheLoadWhereItStands)
         Rect window;
         bool configRead;
     } cases[] = {
-        {"no PosY", posX + height + width + config, "'PosY' のデータを取得できません", design, false},
-        {"no PosX", posY + height + width + config, "'PosX' のデータを取得できません", Bounds(324, 20, 216, 183), false},
+        {"no PosY", posX + height + width + configLine, "'PosY' のデータを取得できません", design, false},
+        {"no PosX", posY + height + width + configLine, "'PosX' のデータを取得できません", Bounds(324, 20, 216, 183), false},
         {"PosX of text", posY + "\"PosX\"=\"10\"\n" + height + width, "'PosX' のデータ型が無効です",
          Bounds(324, 20, 216, 183), false},
         {"Height too long", posY + posX + "\"Height\"=hex(4):28,00,00,00,00\n" + width,
          "'Height' のデータサイズが無効です", Bounds(10, 20, 216, 183), false},
-        {"no Width", posY + posX + height + config, "'Width' のデータを取得できません", Bounds(10, 20, 216, 40), false},
+        {"no Width", posY + posX + height + configLine, "'Width' のデータを取得できません", Bounds(10, 20, 216, 40), false},
         {"Config of 40 bytes", posY + posX + height + width + "\"Config\"=hex:" + HexZeros(40) + "\n",
          "'Config' のデータサイズが無効です", Bounds(10, 20, 30, 40), false},
         {"Config of text", posY + posX + height + width + "\"Config\"=\"01000000\"\n", "'Config' のデータ型が無効です",
          Bounds(10, 20, 30, 40), false},
-        {"WaveName of dword", posY + posX + height + width + config + "\"WaveName\"=dword:00000001\n",
+        {"WaveName of dword", posY + posX + height + width + configLine + "\"WaveName\"=dword:00000001\n",
          "'WaveName' のデータ型が無効です", Bounds(10, 20, 30, 40), true},
-        {"AlarmMes of binary", posY + posX + height + width + config + "\"WaveName\"=\"a.wav\"\n\"AlarmMes\"=hex:41\n",
+        {"AlarmMes of binary", posY + posX + height + width + configLine + "\"WaveName\"=\"a.wav\"\n\"AlarmMes\"=hex:41\n",
          "'AlarmMes' のデータ型が無効です", Bounds(10, 20, 30, 40), true},
     };
     for (const auto& c : cases) {
@@ -399,10 +399,10 @@ TEST_F(StoreTest, BadValueStopsTheLoadWhereItStands)
         WriteKey(c.values);
         const std::string before = ReadFile(Path());
         window = Rect{};
-        Config = Unusual();
+        config = Unusual();
         EXPECT_EQ(RegistryErrorOf([&] { Load(); }), c.message);
         EXPECT_EQ(window, c.window);
-        EXPECT_EQ(Config.Interval, c.configRead ? 1000 : Unusual().Interval);
+        EXPECT_EQ(config.Interval, c.configRead ? 1000 : Unusual().Interval);
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(ReadFile(Path()), before);
     }
@@ -447,7 +447,7 @@ TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind(std::string(kRegisterFailed) + "\n" + cause, 0), 0u) << shown[0];
     EXPECT_EQ(window, Rect{});
-    EXPECT_EQ(Config, TConfig{});
+    EXPECT_EQ(config, TConfig{});
     EXPECT_EQ(ReadFile(Path()), before);
 }
 
@@ -456,7 +456,7 @@ TEST_F(StoreTest, SaveCreatesTheKeyAgainWhenItHasGoneAway)
     Load();  // first run
     ASSERT_TRUE(std::filesystem::remove(Path()));
     window = Bounds(1, 2, 3, 4);
-    Config.AlarmMes = "まだ";
+    config.AlarmMes = "まだ";
     Save();
     const std::string file = ReadFile(Path());
     EXPECT_EQ(ValueNames(file),
@@ -464,11 +464,11 @@ TEST_F(StoreTest, SaveCreatesTheKeyAgainWhenItHasGoneAway)
         << "Version is written by the first run only";
     shown.clear();
     window = Rect{};
-    Config = TConfig{};
+    config = TConfig{};
     Load();
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(window, Bounds(1, 2, 3, 4));
-    EXPECT_EQ(Config.AlarmMes, "まだ");
+    EXPECT_EQ(config.AlarmMes, "まだ");
 }
 
 TEST_F(StoreTest, ValueCutOffIsReportedAndTheNextSaveKeepsACopy)
@@ -483,14 +483,14 @@ TEST_F(StoreTest, ValueCutOffIsReportedAndTheNextSaveKeepsACopy)
     EXPECT_EQ(ReadFile(Path()), damaged);
 
     window = Bounds(5, 6, 70, 80);
-    Config = DefaultConfig();
+    config = DefaultConfig();
     Save();
     EXPECT_EQ(ReadFile(Path() + ".damaged"), damaged);
     window = Rect{};
-    Config = TConfig{};
+    config = TConfig{};
     Load();
     EXPECT_EQ(window, Bounds(5, 6, 70, 80));
-    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_EQ(config, DefaultConfig());
     EXPECT_TRUE(shown.empty());
 }
 
@@ -648,17 +648,17 @@ TEST_F(StoreTest, BadValueCostsNoOtherValueAcrossAStartAndAClose)
         const std::map<std::string, std::string> damaged = StoredValues(Path());
         const std::string before = ReadFile(Path());
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
 
         // Start: the load reports the first bad value; the recovery that
         // follows it says nothing more and writes nothing.
-        TVobiRegistry store(window, Backend());
+        TVobiRegistry store(window, config, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }), c.error);
         if (!c.error.empty()) {
             EXPECT_NO_THROW(store.RecoverConfig());
         }
         EXPECT_EQ(window, c.window);
-        EXPECT_EQ(Config, c.config);
+        EXPECT_EQ(config, c.config);
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(ReadFile(Path()), before);
 
@@ -677,10 +677,10 @@ TEST_F(StoreTest, BadValueCostsNoOtherValueAcrossAStartAndAClose)
 
         // The next start finds the same clock, without an error.
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
         EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "");
         EXPECT_EQ(window, c.window);
-        EXPECT_EQ(Config, c.config);
+        EXPECT_EQ(config, c.config);
         EXPECT_TRUE(shown.empty());
     }
 }
@@ -706,25 +706,25 @@ TEST_F(StoreTest, DamagedFileGivesTheDefaultsAndIsKeptAsideAtTheClose)
         WriteKey("");
         WriteFile(Path(), c.file);
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
 
-        TVobiRegistry store(window, Backend());
+        TVobiRegistry store(window, config, Backend());
         const std::string error = RegistryErrorOf([&] { store.ReadConfig(); });
         EXPECT_NE(error.find(Path()), std::string::npos) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_NO_THROW(store.RecoverConfig());
         EXPECT_EQ(window, kDefaultWindow);
-        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_EQ(config, DefaultConfig());
         EXPECT_TRUE(shown.empty()) << "a damaged store is not a first run";
         EXPECT_EQ(ReadFile(Path()), c.file);
 
         store.WriteConfig();
         EXPECT_EQ(ReadFile(Path() + ".damaged"), c.file);
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
         EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "");
         EXPECT_EQ(window, kDefaultWindow);
-        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_EQ(config, DefaultConfig());
         EXPECT_TRUE(shown.empty());
     }
 }
@@ -749,14 +749,14 @@ TEST_F(StoreTest, KeyWithoutAnyClockValueRunsTheFirstRunAgain)
         WriteKey(c.values);
         shown.clear();
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
 
         const std::string error = RegistryErrorOf([&] { Load(); });
         if (c.firstRun) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(shown, std::vector<std::string>{kRegistering});
             EXPECT_EQ(window, kDefaultWindow);
-            EXPECT_EQ(Config, DefaultConfig());
+            EXPECT_EQ(config, DefaultConfig());
             if (!c.values.empty()) {
                 EXPECT_EQ(StoredValues(Path()).count("Extra"), 1u) << "kept";
             }
@@ -789,13 +789,13 @@ TEST_F(StoreTest, UnchangedConfigGoesBackByteForByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteKey(UserValuesWith());
-        Config = TConfig{};
-        TVobiRegistry store(window, Backend());
+        config = TConfig{};
+        TVobiRegistry store(window, config, Backend());
         store.ReadConfig();
-        ASSERT_EQ(Config, UserConfig());
-        c.change(Config);
+        ASSERT_EQ(config, UserConfig());
+        c.change(config);
         store.WriteConfig();
-        EXPECT_EQ(StoredBlock(Path()), c.storedBytes ? stored : EncodeConfig(Config));
+        EXPECT_EQ(StoredBlock(Path()), c.storedBytes ? stored : EncodeConfig(config));
     }
 }
 
@@ -826,14 +826,14 @@ TEST_F(StoreTest, ShortConfigIsCompletedAtTheClose)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteKey(c.values);
-        Config = TConfig{};
-        TVobiRegistry store(window, Backend());
+        config = TConfig{};
+        TVobiRegistry store(window, config, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }).empty(), !c.failedLoad);
         if (c.failedLoad) store.RecoverConfig();
         TConfig expected = c.expected;
         expected.WaveName = UserConfig().WaveName;
         expected.AlarmMes = UserConfig().AlarmMes;
-        EXPECT_EQ(Config, expected);
+        EXPECT_EQ(config, expected);
 
         store.WriteConfig();
         TConfigBlock written = EncodeConfig(expected);
@@ -841,9 +841,9 @@ TEST_F(StoreTest, ShortConfigIsCompletedAtTheClose)
         std::copy(std::begin(prefix), std::end(prefix), written.begin());
         EXPECT_EQ(StoredBlock(Path()), written);
 
-        Config = TConfig{};
+        config = TConfig{};
         Load();
-        EXPECT_EQ(Config, expected);
+        EXPECT_EQ(config, expected);
     }
 }
 
@@ -859,7 +859,7 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
     ASSERT_TRUE(std::filesystem::create_directory(temporary));
     window = Bounds(1, 2, 3, 4);
-    Config = DefaultConfig();
+    config = DefaultConfig();
 
     // The user is told why, in the system's words.
     const std::string message = RegistryErrorOf([&] { Save(); });
@@ -936,16 +936,16 @@ TEST_F(StoreTest, BadLineCostsOnlyItsValueAcrossAStartAndAClose)
         WriteKey("");
         WriteFile(Path(), c.text);
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
 
         // Start: one error, then the recovery, which says nothing more.
-        TVobiRegistry store(window, Backend());
+        TVobiRegistry store(window, config, Backend());
         EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }), c.error);
         if (!c.error.empty()) {
             EXPECT_NO_THROW(store.RecoverConfig());
         }
         EXPECT_EQ(window, c.window);
-        EXPECT_EQ(Config, c.config);
+        EXPECT_EQ(config, c.config);
         EXPECT_TRUE(shown.empty()) << "a damaged store is not a first run";
         EXPECT_EQ(ReadFile(Path()), c.text);
 
@@ -967,10 +967,10 @@ TEST_F(StoreTest, BadLineCostsOnlyItsValueAcrossAStartAndAClose)
 
         // The next start finds the same clock, without an error.
         window = Rect{};
-        Config = TConfig{};
+        config = TConfig{};
         EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "");
         EXPECT_EQ(window, c.window);
-        EXPECT_EQ(Config, c.config);
+        EXPECT_EQ(config, c.config);
     }
 }
 
@@ -981,13 +981,13 @@ TEST_F(StoreTest, UnreadableKeyLineIsNoFirstRun)
     WriteKey("");
     const std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle\n" + UserValuesWith();
     WriteFile(Path(), text);
-    TVobiRegistry store(window, Backend());
+    TVobiRegistry store(window, config, Backend());
     EXPECT_EQ(RegistryErrorOf([&] { store.ReadConfig(); }),
               "レジストリファイル '" + Path() + "' の 3 行目が壊れています（キーの行が ']' で閉じていません）");
     store.RecoverConfig();
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(window, kDefaultWindow);
-    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_EQ(config, DefaultConfig());
     store.WriteConfig();
     EXPECT_EQ(ReadFile(Path() + ".damaged"), text);
 }

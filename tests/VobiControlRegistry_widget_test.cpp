@@ -60,10 +60,10 @@ TEST_F(StoreAtStart, OneBadValueIsReportedOnceAndCostsNothingElse)
     EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(shown[0].text, "'PosX' のデータ型が無効です.");
     EXPECT_EQ(clock->geometry(), QRect(100, 40, 300, 250)) << "the bad place takes the first-run one";
-    EXPECT_EQ(Config.HeadColor, 0x0000FF00u);
-    EXPECT_TRUE(Config.SecondHand);
-    EXPECT_EQ(Config.Interval, 250);
-    EXPECT_EQ(Config.AlarmMes, "起きて");
+    EXPECT_EQ(clock->Config.HeadColor, 0x0000FF00u);
+    EXPECT_TRUE(clock->Config.SecondHand);
+    EXPECT_EQ(clock->Config.Interval, 250);
+    EXPECT_EQ(clock->Config.AlarmMes, "起きて");
     EXPECT_GT(PixelsOf(FaceBuffer->Image(), qRgb(0, 255, 0)), 1000) << "the head is the stored green";
     EXPECT_TRUE(clock->ClockTimer->isActive());
 
@@ -78,7 +78,7 @@ TEST_F(StoreAtStart, OneBadValueIsReportedOnceAndCostsNothingElse)
     EXPECT_EQ(registry.ReadString("Version"), "1042");
     TConfigBlock block{};
     EXPECT_EQ(registry.ReadBinaryData("Config", block.data(), block.size()), block.size());
-    EXPECT_EQ(DecodeConfig(block, Config), Config);
+    EXPECT_EQ(DecodeConfig(block, clock->Config), clock->Config);
 }
 
 TEST_F(StoreAtStart, DamagedStoreIsReportedOnceAndTheClockHasItsFirstRunLooks)
@@ -88,7 +88,7 @@ TEST_F(StoreAtStart, DamagedStoreIsReportedOnceAndTheClockHasItsFirstRunLooks)
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
-    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_EQ(clock->Config, DefaultConfig());
     EXPECT_EQ(clock->geometry(), QRect(100, 100, 256, 256));
     EXPECT_TRUE(clock->ClockTimer->isActive());
 }
@@ -101,6 +101,6 @@ TEST_F(StoreAtStart, KeyLeftEmptyByAnEndedFirstRunIsRegisteredAgain)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, platform::MessageKind::Custom);
     EXPECT_EQ(shown[0].text, "Tockabelleの設定をシステムに登録します。");
-    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_EQ(clock->Config, DefaultConfig());
     EXPECT_EQ(clock->geometry(), QRect(100, 100, 256, 256));
 }

@@ -48,9 +48,10 @@ protected:
     }
 };
 
-// The clock for one moment drawn from nothing, as tockabelle-render draws it.
-QImage FullRender(int width, int height, const platform::LocalTimeRecord& time)
+// The clock for one moment drawn from nothing by `config`, as tockabelle-render draws it.
+QImage FullRender(const TConfig& config, int width, int height, const platform::LocalTimeRecord& time)
 {
+    ::Config = config;  // what the pictures draw by
     TFaceBuffer face;
     THandBuffer hands;
     face.DrawFace(width, height);
@@ -88,8 +89,8 @@ TEST_F(ClockPaint, ScreenEqualsAFullRenderFromTheFirstPaintAndAfterEveryRedraw)
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
         now = platform::TimeOfDay(9, 59, 50, 500);
         auto clock = CreateClock();
-        Config.SecondHand = c.secondHand;
-        Config.SmoothMove = c.smooth;
+        clock->Config.SecondHand = c.secondHand;
+        clock->Config.SmoothMove = c.smooth;
         clock->resize(c.size);
         ScreenCopy copy(*clock);
         clock->show();
@@ -101,7 +102,7 @@ TEST_F(ClockPaint, ScreenEqualsAFullRenderFromTheFirstPaintAndAfterEveryRedraw)
         EXPECT_EQ(HandBuffer->Image().devicePixelRatio(), ratio);
 
         // The first paint already shows the clock, at the creation time.
-        EXPECT_EQ(DifferentPixels(copy.screen, FullRender(width, height, now)), 0);
+        EXPECT_EQ(DifferentPixels(copy.screen, FullRender(clock->Config, width, height, now)), 0);
 
         // Seconds from 9:59:51 to 10:01:05 with a skipped second and a tick
         // in an unchanged second among them.
@@ -111,7 +112,7 @@ TEST_F(ClockPaint, ScreenEqualsAFullRenderFromTheFirstPaintAndAfterEveryRedraw)
                                       step == 40 ? 900 : 500);
             clock->PaintVobi();
             QCoreApplication::processEvents();
-            ASSERT_EQ(DifferentPixels(copy.screen, FullRender(width, height, now)), 0)
+            ASSERT_EQ(DifferentPixels(copy.screen, FullRender(clock->Config, width, height, now)), 0)
                 << now.hour << ':' << now.minute << ':' << now.second;
         }
         clock->close();
@@ -122,8 +123,8 @@ TEST_F(ClockPaint, HandsThatMoveOnceAMinuteSleepUntilTheNextMinute)
 {
     now = platform::TimeOfDay(10, 0, 0, 500);
     auto clock = CreateClock();
-    Config.SecondHand = false;
-    Config.SmoothMove = false;
+    clock->Config.SecondHand = false;
+    clock->Config.SmoothMove = false;
     clock->SetTimerInterval(1000);
     EXPECT_TRUE(clock->SleepsUntilNextMinute());
     EXPECT_FALSE(clock->ClockTimer->isActive()) << "no tick in between";
@@ -135,7 +136,7 @@ TEST_F(ClockPaint, HandsThatMoveOnceAMinuteSleepUntilTheNextMinute)
     now = platform::TimeOfDay(10, 1, 0, 500);
     clock->PaintVobi();
     EXPECT_NE(HandBuffer->Image(), before);
-    EXPECT_EQ(DifferentPixels(HandBuffer->Image(), FullRender(HandBuffer->Width(), HandBuffer->Height(), now)), 0);
+    EXPECT_EQ(DifferentPixels(HandBuffer->Image(), FullRender(clock->Config, HandBuffer->Width(), HandBuffer->Height(), now)), 0);
 
     // Whatever can move again ticks again, and an interval of 0 still stops everything.
     const struct {
@@ -150,8 +151,8 @@ TEST_F(ClockPaint, HandsThatMoveOnceAMinuteSleepUntilTheNextMinute)
         {false, false, 0, false, false},
     };
     for (const auto& c : cases) {
-        Config.SecondHand = c.secondHand;
-        Config.SmoothMove = c.smooth;
+        clock->Config.SecondHand = c.secondHand;
+        clock->Config.SmoothMove = c.smooth;
         clock->SetTimerInterval(c.interval);
         EXPECT_EQ(clock->SleepsUntilNextMinute(), c.sleeps) << c.secondHand << c.smooth << ' ' << c.interval;
         EXPECT_EQ(clock->ClockTimer->isActive(), c.timer) << c.secondHand << c.smooth << ' ' << c.interval;

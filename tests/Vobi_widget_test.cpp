@@ -56,13 +56,13 @@ void Drag(QWidget& widget, QPoint from, QPoint by)
 
 bool InMoveMode(const TVobiForm& clock)
 {
-    return !SizeMode && clock.GoTo1->isChecked() && !clock.GoTo1->isEnabled() && !clock.Size1->isChecked() &&
+    return !clock.SizeMode && clock.GoTo1->isChecked() && !clock.GoTo1->isEnabled() && !clock.Size1->isChecked() &&
            clock.Size1->isEnabled();
 }
 
 bool InSizeMode(const TVobiForm& clock)
 {
-    return SizeMode && clock.Size1->isChecked() && !clock.Size1->isEnabled() && !clock.GoTo1->isChecked() &&
+    return clock.SizeMode && clock.Size1->isChecked() && !clock.Size1->isEnabled() && !clock.GoTo1->isChecked() &&
            clock.GoTo1->isEnabled();
 }
 
@@ -78,16 +78,15 @@ TEST_F(ClockWindow, FirstStartRegistersDefaultsAndSetsEverythingUp)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, platform::MessageKind::Custom);
     EXPECT_EQ(shown[0].text, kRegistering);
-    EXPECT_EQ(VobiForm, clock.get());
     EXPECT_EQ(clock->geometry(), QRect(100, 100, 256, 256));
-    EXPECT_EQ(Config, DefaultConfig());
+    EXPECT_EQ(clock->Config, DefaultConfig());
     EXPECT_TRUE(InMoveMode(*clock));
     EXPECT_EQ(clock->mask(), QRegion(0, 0, 256, 256, QRegion::Ellipse));
     EXPECT_EQ(FaceBuffer->Width(), 256);
     EXPECT_EQ(FaceBuffer->Height(), 256);
     EXPECT_EQ(HandBuffer->Width(), 256);
     EXPECT_EQ(HandBuffer->Height(), 256);
-    EXPECT_EQ(LastTime.second, 12);
+    EXPECT_EQ(clock->LastTime.second, 12);
     EXPECT_TRUE(clock->ClockTimer->isActive());
     EXPECT_EQ(clock->ClockTimer->interval(), 1000);
 }
@@ -100,20 +99,19 @@ TEST_F(ClockWindow, SecondStartLoadsWhatTheCloseStored)
         first->SetTop(30);
         first->SetWidth(300);
         first->SetHeight(200);
-        Config.HeadColor = 0x0000FF00;
-        Config.AlarmMes = "おはよう";
-        Config.Interval = 250;
+        first->Config.HeadColor = 0x0000FF00;
+        first->Config.AlarmMes = "おはよう";
+        first->Config.Interval = 250;
         first->close();
     }
-    Config = TConfig{};
     shown.clear();
     auto second = CreateClock();
 
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(second->geometry(), QRect(-40, 30, 300, 200));
-    EXPECT_EQ(Config.HeadColor, 0x0000FF00u);
-    EXPECT_EQ(Config.AlarmMes, "おはよう");
-    EXPECT_EQ(Config.Interval, 250);
+    EXPECT_EQ(second->Config.HeadColor, 0x0000FF00u);
+    EXPECT_EQ(second->Config.AlarmMes, "おはよう");
+    EXPECT_EQ(second->Config.Interval, 250);
     // The stored interval waits for the settings dialog; start-up ticks every second.
     EXPECT_EQ(second->ClockTimer->interval(), 1000);
     EXPECT_EQ(FaceBuffer->Width(), 300);
@@ -129,7 +127,6 @@ TEST_F(ClockWindow, LoadStoppedByAMissingValueStillStartsTheClock)
     store.erase(posX, store.find('\n', posX) - posX + 1);
     WriteFile(StorePath(), store);
     shown.clear();
-    Config = TConfig{};
 
     auto clock = CreateClock();
 
@@ -145,7 +142,7 @@ TEST_F(ClockWindow, LoadStoppedByAMissingValueStillStartsTheClock)
 
     now.second = 1;
     clock->PaintVobi();
-    EXPECT_EQ(LastTime.second, 1);
+    EXPECT_EQ(clock->LastTime.second, 1);
 }
 
 TEST_F(ClockWindow, DamagedStoreIsReportedAndKeptUntilTheNextSave)
@@ -168,16 +165,13 @@ TEST_F(ClockWindow, DamagedStoreIsReportedAndKeptUntilTheNextSave)
 }
 
 // The window takes what FormCreate made for the run with it, and leaves no
-// program-wide name pointing at it or at what it freed (ASan: no use after
-// free, no double free); pictures made by someone else are not its to free.
+// program-wide name pointing at what it freed (ASan: no use after free, no
+// double free); pictures made by someone else are not its to free.
 TEST_F(ClockWindow, DestroyedWindowFreesWhatItMadeAndLeavesNoNameDangling)
 {
     auto clock = CreateClock();
-    ASSERT_EQ(VobiForm, clock.get());
-    ASSERT_TRUE(VobiRegistry && FaceBuffer && HandBuffer);
+    ASSERT_TRUE(clock->VobiRegistry && FaceBuffer && HandBuffer);
     clock.reset();
-    EXPECT_EQ(VobiForm, nullptr);
-    EXPECT_EQ(VobiRegistry, nullptr);
     EXPECT_EQ(FaceBuffer, nullptr);
     EXPECT_EQ(HandBuffer, nullptr);
 
@@ -193,8 +187,7 @@ TEST_F(ClockWindow, DestroyedWindowFreesWhatItMadeAndLeavesNoNameDangling)
     HandBuffer = nullptr;
 
     clock = CreateClock();  // a second window after the first is gone
-    EXPECT_EQ(VobiForm, clock.get());
-    EXPECT_TRUE(VobiRegistry && FaceBuffer && HandBuffer);
+    EXPECT_TRUE(clock->VobiRegistry && FaceBuffer && HandBuffer);
 }
 
 TEST_F(ClockWindow, MenuItemsKeepTheModeInvariant)
@@ -285,7 +278,7 @@ TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)
     for (const auto& c : cases) {
         auto clock = CreateClock();
         clock->show();
-        Config.AutoMode = c.autoMode;
+        clock->Config.AutoMode = c.autoMode;
         clock->Size1->trigger();
         MarkHandsPicture();
         FaceBuffer->Canvas().SetBrushColor(kMarker);
@@ -298,7 +291,7 @@ TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)
         EXPECT_EQ(FaceBuffer->Height(), c.size.height());
         EXPECT_EQ(clock->mask(), QRegion(QRect(QPoint(0, 0), c.size), QRegion::Ellipse));
         EXPECT_NE(FaceBuffer->Image().pixel(0, 0) & 0xFFFFFF, 0x563412u) << "the face is drawn again";
-        EXPECT_EQ(!SizeMode, c.moveModeAfter);
+        EXPECT_EQ(!clock->SizeMode, c.moveModeAfter);
         EXPECT_TRUE(c.moveModeAfter ? InMoveMode(*clock) : InSizeMode(*clock));
     }
 }
@@ -342,7 +335,7 @@ TEST_F(ClockWindow, RedrawsOnlyWhenTheSecondChanges)
         now = tick.time;
         clock->PaintVobi();
         EXPECT_EQ(Redrawn(), tick.redraw) << tick.time.minute << ':' << tick.time.second << '.' << tick.time.milliseconds;
-        EXPECT_EQ(LastTime.second, tick.time.second);
+        EXPECT_EQ(clock->LastTime.second, tick.time.second);
     }
 }
 
@@ -389,9 +382,9 @@ TEST_F(ClockWindow, ErrorInATickIsReportedAfterItAndTheSecondIsNotStored)
     failing = false;
     EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(shown[0].text, "時刻を取得できません.");
-    EXPECT_EQ(LastTime.second, 0);
+    EXPECT_EQ(clock->LastTime.second, 0);
     // The clock goes on: the next tick draws and stores its second.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LastTime.second == 7; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock->LastTime.second == 7; }, 2000));
 }
 
 TEST_F(ClockWindow, ExitClosesAndStoresThePlace)

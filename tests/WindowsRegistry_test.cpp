@@ -298,13 +298,13 @@ protected:
 
     void Load()
     {
-        TVobiRegistry store(window, backend);
+        TVobiRegistry store(window, config, backend);
         store.ReadConfig();
     }
 
     void Save()
     {
-        TVobiRegistry store(window, backend);
+        TVobiRegistry store(window, config, backend);
         store.WriteConfig();
     }
 
@@ -332,14 +332,14 @@ TEST_F(StoreOnWindowsRegistry, FirstRunRegistersDefaultsOnceFromTheScreenSize)
         SCOPED_TRACE(c.screenWidth);
         RegDeleteTreeW(HKEY_CURRENT_USER, Wide(base).c_str());
         shown.clear();
-        Config = TConfig{};
+        config = TConfig{};
         window = Rect{};
         SetScreen(c.screenWidth, c.screenHeight);
 
         Load();  // no key at all
         EXPECT_EQ(shown, std::vector<std::string>{kRegistering});
         EXPECT_EQ(window, Bounds(100, 100, c.width, c.height));
-        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_EQ(config, DefaultConfig());
         EXPECT_EQ(Subkeys("Software"), std::vector<std::string>{"ruvo"});
         EXPECT_EQ(Raw("PosX"), (RawValue{REG_DWORD, Dword(100)}));
         EXPECT_EQ(Raw("PosY"), (RawValue{REG_DWORD, Dword(100)}));
@@ -350,12 +350,12 @@ TEST_F(StoreOnWindowsRegistry, FirstRunRegistersDefaultsOnceFromTheScreenSize)
 
         // The next start finds the key and registers nothing.
         shown.clear();
-        Config = TConfig{};
+        config = TConfig{};
         window = Rect{};
         Load();
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(window, Bounds(100, 100, c.width, c.height));
-        EXPECT_EQ(Config, DefaultConfig());
+        EXPECT_EQ(config, DefaultConfig());
     }
 }
 
@@ -385,10 +385,10 @@ TEST_F(StoreOnWindowsRegistry, ConfigValueOfEachSizeAndType)
         SetPositionAndSize();
         SetRaw("Config", c.type, c.data);
         window = Rect{};
-        Config = Unusual();
+        config = Unusual();
         EXPECT_EQ(RegistryErrorOf([&] { Load(); }), c.error);
         EXPECT_EQ(window, Bounds(10, 20, 30, 40)) << "position and size come first";
-        EXPECT_EQ(Config, c.config);
+        EXPECT_EQ(config, c.config);
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(Raw("Config"), (RawValue{c.type, c.data})) << "the load changes nothing";
     }
@@ -399,7 +399,7 @@ TEST_F(StoreOnWindowsRegistry, KeyWithoutConfigKeepsTheZeroRecord)
     SetPositionAndSize();
     Load();
     EXPECT_EQ(window, Bounds(10, 20, 30, 40));
-    EXPECT_EQ(Config, TConfig{});
+    EXPECT_EQ(config, TConfig{});
     EXPECT_TRUE(shown.empty());
 }
 
@@ -409,10 +409,10 @@ TEST_F(StoreOnWindowsRegistry, MissingPosXStopsTheLoadAfterTheTopEdge)
     SetRaw("Width", REG_DWORD, Dword(30));
     SetRaw("Height", REG_DWORD, Dword(40));
     SetRaw("Config", REG_BINARY, std::vector<uint8_t>(kDefaultBlock.begin(), kDefaultBlock.end()));
-    Config = Unusual();
+    config = Unusual();
     EXPECT_EQ(RegistryErrorOf([&] { Load(); }), "'PosX' のデータを取得できません");
     EXPECT_EQ(window, Bounds(324, 20, 216, 183));
-    EXPECT_EQ(Config, Unusual());
+    EXPECT_EQ(config, Unusual());
     EXPECT_TRUE(shown.empty());
 }
 
@@ -420,10 +420,10 @@ TEST_F(StoreOnWindowsRegistry, SaveAndLoadKeepJapaneseTextsAndNegativePositions)
 {
     SetPositionAndSize();
     window = Bounds(-50, -20, 300, 250);
-    Config = Unusual();
-    Config.WaveName = "C:\\Users\\ユーザー\\音 \"1\"\\目覚まし.wav";
-    Config.AlarmMes = "起きて！ 今すぐ\r\n二行目";
-    const TConfig saved = Config;
+    config = Unusual();
+    config.WaveName = "C:\\Users\\ユーザー\\音 \"1\"\\目覚まし.wav";
+    config.AlarmMes = "起きて！ 今すぐ\r\n二行目";
+    const TConfig saved = config;
     Save();
 
     EXPECT_EQ(Raw("PosX"), (RawValue{REG_DWORD, Dword(0xFFFFFFCE)}));
@@ -437,11 +437,11 @@ TEST_F(StoreOnWindowsRegistry, SaveAndLoadKeepJapaneseTextsAndNegativePositions)
               (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(Raw("Version"), RawValue{}) << "written by the first run only";
 
-    Config = TConfig{};
+    config = TConfig{};
     window = Rect{};
     Load();
     EXPECT_EQ(window, Bounds(-50, -20, 300, 250));
-    EXPECT_EQ(Config, saved);
+    EXPECT_EQ(config, saved);
     EXPECT_TRUE(shown.empty());
 }
 
@@ -469,7 +469,7 @@ TEST_F(StoreOnWindowsRegistry, KeyOfAnEarlierInstallationLoadsAndStaysReadable)
     expected.Ticks = true;
     expected.HeadColor = 0x00008000;
     expected.Interval = 500;
-    EXPECT_EQ(Config, expected);
+    EXPECT_EQ(config, expected);
 
     Save();
     EXPECT_EQ(Raw("PosX"), (RawValue{REG_DWORD, Dword(1500)}));

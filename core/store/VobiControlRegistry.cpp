@@ -8,8 +8,9 @@
 #include "core/system/Screen.h"
 #include "core/text/Translation.h"
 
+// Written only by the clock window before it draws (and by the render tool,
+// which has no window); see the header.
 TConfig Config;
-TVobiRegistry* VobiRegistry = nullptr;
 
 namespace {
 
@@ -144,10 +145,11 @@ TConfig ApplyConfigBytes(const TConfig& current, const uint8_t* bytes, std::size
     return DecodeConfig(block, current);
 }
 
-TVobiRegistry::TVobiRegistry(TWindowBounds& window) : window_(window) {}
+TVobiRegistry::TVobiRegistry(TWindowBounds& window, TConfig& config) : window_(window), config_(config) {}
 
-TVobiRegistry::TVobiRegistry(TWindowBounds& window, std::shared_ptr<platform::RegistryBackend> backend)
-    : window_(window), registry_(std::move(backend))
+TVobiRegistry::TVobiRegistry(TWindowBounds& window, TConfig& config,
+                             std::shared_ptr<platform::RegistryBackend> backend)
+    : window_(window), config_(config), registry_(std::move(backend))
 {
 }
 
@@ -190,9 +192,9 @@ void TVobiRegistry::LoadValues()
     window_.SetWidth(registry_.ReadInteger("Width"));
     TConfigBlock bytes{};
     const std::size_t size = ReadConfigBytes(bytes);
-    if (size > 0) Config = ApplyConfigBytes(Config, bytes.data(), size);
-    Config.WaveName = ReadText("WaveName");
-    Config.AlarmMes = ReadText("AlarmMes");
+    if (size > 0) config_ = ApplyConfigBytes(config_, bytes.data(), size);
+    config_.WaveName = ReadText("WaveName");
+    config_.AlarmMes = ReadText("AlarmMes");
     RememberStoredBlock(bytes, size);
 }
 
@@ -235,7 +237,7 @@ void TVobiRegistry::RecoverConfig()
     record.AlarmMes = readOr([&] { return ReadText("AlarmMes"); }, std::string());
     TConfigBlock bytes{};
     const std::size_t size = readOr([&] { return ReadConfigBytes(bytes); }, std::size_t{0});
-    Config = size > 0 ? ApplyConfigBytes(record, bytes.data(), size) : record;
+    config_ = size > 0 ? ApplyConfigBytes(record, bytes.data(), size) : record;
     RememberStoredBlock(bytes, size);
 }
 
@@ -254,17 +256,17 @@ std::size_t TVobiRegistry::ReadConfigBytes(TConfigBlock& bytes)
 void TVobiRegistry::RememberStoredBlock(const TConfigBlock& bytes, std::size_t size)
 {
     if (size == 0) stored_.reset();
-    else stored_ = StoredBlock{bytes, size, EncodeConfig(Config)};
+    else stored_ = StoredBlock{bytes, size, EncodeConfig(config_)};
 }
 
-// The block of Config; while the record is as it was read, the stored bytes go
+// The block of the record; while the record is as it was read, the stored bytes go
 // back as they were (fill, slots and Boolean bytes other than 1 included).
 // A value shorter than the block keeps its bytes and is completed from the
 // record the clock ran with, so the next start shows the same clock whether
 // the short value was laid over the all-zero or the first-run record.
 TConfigBlock TVobiRegistry::BlockToSave() const
 {
-    TConfigBlock block = EncodeConfig(Config);
+    TConfigBlock block = EncodeConfig(config_);
     if (stored_ && block == stored_->asLoaded) std::memcpy(block.data(), stored_->bytes.data(), stored_->size);
     return block;
 }
@@ -289,8 +291,8 @@ void TVobiRegistry::WriteConfig()
     registry_.WriteInteger("Height", window_.Height());
     registry_.WriteInteger("Width", window_.Width());
     registry_.WriteBinaryData("Config", block.data(), block.size());
-    registry_.WriteString("WaveName", Config.WaveName);
-    registry_.WriteString("AlarmMes", Config.AlarmMes);
+    registry_.WriteString("WaveName", config_.WaveName);
+    registry_.WriteString("AlarmMes", config_.AlarmMes);
     // The save lands whole or not at all.
     Flush();
     RememberStoredBlock(block, block.size());
@@ -310,8 +312,8 @@ void TVobiRegistry::CreateConfig()
     registry_.WriteInteger("Width", FirstRunWidth(screen));
     registry_.WriteInteger("Height", FirstRunHeight(screen));
     registry_.WriteString("Version", "1042");
-    Config = DefaultConfig();
-    const TConfigBlock block = EncodeConfig(Config);
+    config_ = DefaultConfig();
+    const TConfigBlock block = EncodeConfig(config_);
     registry_.WriteBinaryData("Config", block.data(), block.size());
     Flush();
 }

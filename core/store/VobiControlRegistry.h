@@ -34,8 +34,11 @@ struct TConfig {
     bool operator==(const TConfig&) const = default;
 };
 
-// The program-wide record; all zero (black head, no second hand, interval 0)
-// until the store loads it.
+// The record the face and hands are drawn by, while the pictures read it
+// from here rather than take it as an argument. Its one writer in the clock
+// is the window, which lends its own record here before it draws; in the
+// render tool, which has no window, the tool's options. The clock's record
+// itself is the window's member of the same name.
 extern TConfig Config;
 
 // The settings of a first run: second hand on, blue head, back to move mode
@@ -84,7 +87,7 @@ public:
     virtual void SetHeight(int32_t height) = 0;
 };
 
-// Keeps Config and the clock window's place and size in the key
+// Keeps the record it is given and the clock window's place and size in the key
 // HKEY_CURRENT_USER\Software\Ruvo\Tockabelle: "PosX", "PosY", "Width",
 // "Height" (REG_DWORD), "Version" (REG_SZ "1042", first run only), "Config"
 // (REG_BINARY, the block above), "WaveName" and "AlarmMes" (REG_SZ). Every
@@ -93,10 +96,11 @@ public:
 // RecoverConfig, which runs after such an error has been shown, keeps quiet.
 class TVobiRegistry {
 public:
-    explicit TVobiRegistry(TWindowBounds& window);
-    TVobiRegistry(TWindowBounds& window, std::shared_ptr<platform::RegistryBackend> backend);
+    // Reads into and saves from `window` and `config`, which outlive the store.
+    TVobiRegistry(TWindowBounds& window, TConfig& config);
+    TVobiRegistry(TWindowBounds& window, TConfig& config, std::shared_ptr<platform::RegistryBackend> backend);
 
-    // Sets the window's top, left, height and width and then Config, in that
+    // Sets the window's top, left, height and width and then the record, in that
     // order, each as soon as it is read; a failing value stops the load there.
     // A key that cannot be opened for full access, or that holds none of the
     // clock's values (a first run ended before it stored them), runs
@@ -112,14 +116,14 @@ public:
     // next save replaces exactly those values; everything else it writes back
     // as it was read, unless the user has changed it since.
     void RecoverConfig();
-    // Stores top, left, height, width, Config, WaveName and AlarmMes as one
+    // Stores top, left, height, width, the record's block, WaveName and AlarmMes as one
     // save; creates the key again when it has gone away since start-up. A
     // "Config" value whose record the user has not changed is written back
     // with its bytes as they were read. A save that fails says so
     // ("設定を保存できません") with the file and the system's reason.
     void WriteConfig();
     // First run: creates the key, tells the user and stores the defaults
-    // (Config becomes DefaultConfig()). When the key cannot be created the user
+    // (the record becomes DefaultConfig()). When the key cannot be created the user
     // is told, with the file and the cause when the store can say, and
     // platform::ProgramExit is thrown.
     void CreateConfig();
@@ -143,8 +147,7 @@ private:
     std::string ReadText(const std::string& name);
 
     TWindowBounds& window_;
+    TConfig& config_;
     platform::Registry registry_;
     std::optional<StoredBlock> stored_;
 };
-
-extern TVobiRegistry* VobiRegistry;

@@ -18,8 +18,6 @@ void ClockFixture::SetUp()
     platform::SetMessagePresenter([this](platform::MessageKind kind, const std::string& text) {
         shown.push_back({kind, text});
     });
-    Config = TConfig{};
-    SizeMode = false;
     platform::TheWaveDevice().Close();
 }
 
@@ -30,7 +28,6 @@ void ClockFixture::TearDown()
     platform::SetScreenSizeSource({});
     platform::SetScreensSource({});
     qputenv("XDG_CONFIG_HOME", previousConfigHome_);
-    VobiForm = nullptr;
 }
 
 std::unique_ptr<TVobiForm> ClockFixture::CreateClock()

@@ -24,7 +24,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A clock window after FormCreate; VobiForm names it.
+    // A clock window after FormCreate.
     std::unique_ptr<TVobiForm> CreateClock();
 
     // The hive file of the temporary store.

@@ -1,7 +1,8 @@
 #pragma once
 // What the settings store's tests set up around the store, on every
 // platform: the messages it shows collected instead of shown (all of them
-// the program's own boxes), a 1024 x 768 screen, and a cleared record. A
+// the program's own boxes), a 1024 x 768 screen, and the record the store
+// reads into and saves from, all zero at first. A
 // fixture derives from it and calls SetUpSurroundings and
 // TearDownSurroundings from its SetUp and TearDown.
 
@@ -23,14 +24,12 @@ protected:
             shown.push_back(text);
         });
         SetScreen(1024, 768);
-        Config = TConfig{};
     }
 
     void TearDownSurroundings()
     {
         platform::SetMessagePresenter({});
         platform::SetScreenSizeSource({});
-        Config = TConfig{};
     }
 
     static void SetScreen(int32_t width, int32_t height)
@@ -40,4 +39,6 @@ protected:
 
     // Every message shown, in order.
     std::vector<std::string> shown;
+    // The record the store under test keeps.
+    TConfig config;
 };
