@@ -68,22 +68,17 @@ struct Box {
 
 class AlarmTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!FaceBuffer) FaceBuffer = new TFaceBuffer;
-        if (!HandBuffer) HandBuffer = new THandBuffer;
-    }
-
     void SetUp() override
     {
         Config = DefaultConfig();
         Config.AlarmOn = true;
-        FaceBuffer->DrawFace(120, 120);
         platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) {
             boxes.push_back({kind, text, device.IsPlaying()});
             if (whileBoxOpen) whileBoxOpen();
         });
         clock = std::make_unique<TVobiForm>();
+        clock->FaceBuffer.DrawFace(120, 120, Config);
+        clock->HandBuffer.MatchFace(clock->FaceBuffer);
         boxes.clear();
         plays = 0;
         NowTime = LastTime = At(1, 0, 0, 0);

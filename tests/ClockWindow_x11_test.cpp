@@ -118,12 +118,11 @@ QImage Expected(int width, int height, const platform::LocalTimeRecord& time, bo
 {
     TFaceBuffer face;
     THandBuffer hands;
-    face.DrawFace(width, height);
+    face.DrawFace(width, height, Config);
+    hands.MatchFace(face);
     if (cut) face.CutToEllipse();
-    hands.SetWidth(width);
-    hands.SetHeight(height);
     hands.CopyFrom(face);
-    hands.DrawHands(time.hour, time.minute, time.second);
+    hands.DrawHands(time.hour, time.minute, time.second, Config);
     return hands.Image().copy();
 }
 
@@ -202,7 +201,7 @@ TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
         // The hands are drawn into the memory the server reads: no mirror of
         // them, and the buffer of the size before the resize is gone.
         bool shared = false;
-        const int mappings = SharedPictureMappings(HandBuffer->Image().constBits(), &shared);
+        const int mappings = SharedPictureMappings(clock->HandBuffer.Image().constBits(), &shared);
         EXPECT_EQ(shared, push == "shared");
         EXPECT_EQ(mappings - mappingsBefore, push == "shared" ? 1 : 0);
 
