@@ -15,6 +15,7 @@
 
 #include "core/picture/Canvas.h"
 #include "core/picture/ChangedArea.h"
+#include "core/picture/SpanRasteriser.h"
 
 namespace platform {
 
@@ -75,6 +76,8 @@ private:
     ChangedArea AreaOf(const DrawingCall& call) const;
     // Draws a call; with a clip, only the pixels within it.
     void Draw(const DrawingCall& call, const ChangedArea* clip);
+    // The image's pixels, for the rasteriser.
+    PixelRows Rows();
 
     QImage& image_;
     PictureChanges* changes_;
@@ -97,11 +100,6 @@ public:
     // it has none to give. The memory stays valid as long as the image does.
     virtual QImage Provide(int width, int height) = 0;
 };
-
-// The pixel rows of a width x height picture that the ellipse inscribed in it
-// covers at all, one rectangle per row (rows it misses are left out): the
-// window's shape where its rim is smoothed with coverage alpha.
-std::vector<PixelRect> EllipseCover(int width, int height);
 
 class Picture {
 public:
