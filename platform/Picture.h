@@ -5,7 +5,6 @@
 // derive from.
 
 #include <cstdint>
-#include <vector>
 
 #include <QImage>
 
@@ -13,7 +12,7 @@
 #include "core/picture/ChangedArea.h"
 #include "core/picture/DrawingLog.h"
 #include "core/picture/IncrementalRedraw.h"
-#include "core/picture/SpanRasteriser.h"
+#include "core/picture/SpanRasteriser.h"  // EllipseCover, for the window's shape
 #include "platform/ImageCanvas.h"
 
 namespace platform {
