@@ -132,24 +132,12 @@ TVobiForm::TVobiForm(QWidget* parent)
 TVobiForm::~TVobiForm()
 {
     platform::StopWatchingScreens(screensWatch_);
-    // A hands picture that outlives the window (a test's) takes its next
-    // pixels from its own memory, not from the push that goes with the window.
-    if (HandBuffer) HandBuffer->SetPixelMemory(nullptr);
-    // The pictures that FormCreate made for the run go with the window, and
-    // no program-wide name is left pointing at them. The store, which holds
-    // the window and its record, is a member and goes before them; the latest
-    // settings dialog is watched, never owned.
-    if (madeRunObjects_) {
-        delete HandBuffer;
-        HandBuffer = nullptr;
-        delete FaceBuffer;
-        FaceBuffer = nullptr;
-    }
+    // The store, the pictures and the tick scheduler are members and go with
+    // the window; the latest settings dialog is watched, never owned.
 }
 
 void TVobiForm::FormCreate()
 {
-    madeRunObjects_ = true;
     VobiRegistry = std::make_unique<TVobiRegistry>(*this, Config);
     // A load that stops on a damaged or incomplete store has been reported;
     // the clock still starts with every value that can be read and the
@@ -164,17 +152,14 @@ void TVobiForm::FormCreate()
         StartDirectPush();
         SetShape(0, 0, width(), height());
         SizeMode = false;
-        FaceBuffer = new TFaceBuffer;
-        HandBuffer = new THandBuffer;
-        HandBuffer->SetPixelMemory(push_.get());
+        HandBuffer.SetPixelMemory(push_.get());
         DrawFaceForWindow();
         LastTime = platform::GetLocalTime();
         // The window shows the clock from its first paint: the hands for the
         // creation time are drawn now, and ticks go on from there.
         NowTime = LastTime;
-        HandBuffer->CopyFrom(*FaceBuffer);
-        LendRecordToPictures();
-        HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
+        HandBuffer.CopyFrom(FaceBuffer);
+        HandBuffer.DrawHands(NowTime.hour, NowTime.minute, NowTime.second, Config);
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
         drawnMinute_ = NowTime.minute;
@@ -233,11 +218,10 @@ void TVobiForm::PaintVobi()
     // where they are now. The window's last put must be done first: the
     // server may read the picture until then.
     push_->WaitForPuts();
-    HandBuffer->BeginRedraw(*FaceBuffer);
-    LendRecordToPictures();
-    HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
-    const platform::ChangedArea changed = HandBuffer->FinishRedraw();
-    ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer->Width(), HandBuffer->Height()));
+    HandBuffer.BeginRedraw(FaceBuffer);
+    HandBuffer.DrawHands(NowTime.hour, NowTime.minute, NowTime.second, Config);
+    const platform::ChangedArea changed = HandBuffer.FinishRedraw();
+    ShowChanged(handsDrawn_ ? changed : platform::ChangedArea::Whole(HandBuffer.Width(), HandBuffer.Height()));
     if (newMinute) DescribeTime(*this, NowTime);
     handsDrawn_ = true;
     drawnHour_ = NowTime.hour;
@@ -321,9 +305,8 @@ void TVobiForm::RefreshHands()
     // restyled clock is never seen stretched or blank until the next second.
     if (!handsDrawn_) return;
     push_->WaitForPuts();
-    HandBuffer->CopyFrom(*FaceBuffer);
-    LendRecordToPictures();
-    HandBuffer->DrawHands(NowTime.hour, NowTime.minute, NowTime.second);
+    HandBuffer.CopyFrom(FaceBuffer);
+    HandBuffer.DrawHands(NowTime.hour, NowTime.minute, NowTime.second, Config);
     update();
 }
 
@@ -338,12 +321,12 @@ void TVobiForm::DrawFaceForWindow()
     // Both pictures hold the window's device pixels, so that every edge is
     // drawn at the screen's own resolution.
     const qreal ratio = devicePixelRatioF();
-    FaceBuffer->SetDevicePixelRatio(ratio);
-    HandBuffer->SetDevicePixelRatio(ratio);
+    FaceBuffer.SetDevicePixelRatio(ratio);
+    HandBuffer.SetDevicePixelRatio(ratio);
     const QSize device = DeviceSize();
-    LendRecordToPictures();
-    FaceBuffer->DrawFace(device.width(), device.height());
-    if (Translucent()) FaceBuffer->CutToEllipse();
+    FaceBuffer.DrawFace(device.width(), device.height(), Config);
+    HandBuffer.MatchFace(FaceBuffer);
+    if (Translucent()) FaceBuffer.CutToEllipse();
 }
 
 bool TVobiForm::Translucent() const { return platform::HasAlphaChannel(*this); }
@@ -375,7 +358,7 @@ QRect TVobiForm::DeviceRect(const QRect& logical, qreal ratio) const
 
 void TVobiForm::ShowChanged(const platform::ChangedArea& area)
 {
-    const QImage& picture = HandBuffer->Image();
+    const QImage& picture = HandBuffer.Image();
     if (push_->Direct() && picture.size() == DeviceSize() && push_->Push(picture, area.Rects())) return;
     // Elsewhere the widget repaints the window pixels that hold the changed device pixels.
     const qreal ratio = picture.isNull() ? 1.0 : picture.devicePixelRatio();
@@ -397,10 +380,10 @@ void TVobiForm::RebuildForSize()
 
 void TVobiForm::RebuildIfStale()
 {
-    if (!created_ || !FaceBuffer) return;
+    if (!created_) return;
     const QSize device = DeviceSize();
-    if (FaceBuffer->Width() == device.width() && FaceBuffer->Height() == device.height() &&
-        FaceBuffer->DevicePixelRatio() == devicePixelRatioF())
+    if (FaceBuffer.Width() == device.width() && FaceBuffer.Height() == device.height() &&
+        FaceBuffer.DevicePixelRatio() == devicePixelRatioF())
         return;
     RebuildForSize();
 }
@@ -462,7 +445,7 @@ void TVobiForm::SetHeight(int32_t value)
 void TVobiForm::PaintDirect(const QRegion& logical)
 {
     if (!handsDrawn_) return;
-    const QImage& picture = HandBuffer->Image();
+    const QImage& picture = HandBuffer.Image();
     if (picture.size() != DeviceSize() || picture.devicePixelRatio() != devicePixelRatioF()) {
         // A new pixel ratio (the window moved to another screen) comes without a resize.
         QMetaObject::invokeMethod(this, [this] { platform::Guarded([this] { RebuildIfStale(); }); }, Qt::QueuedConnection);
@@ -491,7 +474,7 @@ void TVobiForm::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), palette().color(QPalette::Button));
         return;
     }
-    const QImage& picture = HandBuffer->Image();
+    const QImage& picture = HandBuffer.Image();
     const qreal ratio = picture.devicePixelRatio();
     if (picture.size() != DeviceSize() || ratio != devicePixelRatioF()) {
         painter.drawImage(rect(), picture);  // stretched while a resize or a move to another screen is under way

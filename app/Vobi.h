@@ -20,6 +20,7 @@
 #include "core/store/VobiControlRegistry.h"
 #include "core/picture/ChangedArea.h"
 #include "core/system/LocalTime.h"
+#include "picture/VobiGraph.h"
 
 class QAction;
 class QMenu;
@@ -55,6 +56,12 @@ public:
     QAction* Size1;
     QAction* Exit1;
     QAction* Config1;
+
+    // The two pictures, at the window's device-pixel size: the face, drawn
+    // when the size or the look changes, and the hands over a copy of it,
+    // drawn every second and shown.
+    TFaceBuffer FaceBuffer;
+    THandBuffer HandBuffer;
 
     void Alarm();
     void FormCreate();
@@ -124,9 +131,6 @@ private:
     void RebuildForSize();
     void RebuildIfStale();
     void DrawFaceForWindow();
-    // The pictures draw by the program-wide record until they take the
-    // window's as an argument: lent to them before every drawing.
-    void LendRecordToPictures() const { ::Config = Config; }
     QSize DeviceSize() const;
     void StartDirectPush();
     void LeaveDirectPush();
@@ -144,7 +148,6 @@ private:
     uint16_t drawnHour_ = 0;    // the hour and minute the hands picture shows
     uint16_t drawnMinute_ = 0;
     bool closed_ = false;
-    bool madeRunObjects_ = false;  // FormCreate made the store and the pictures
     int screensWatch_ = 0;
     ChosenPlace place_;
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)

@@ -33,20 +33,14 @@ const std::vector<int64_t> Sides = {50, 256, 1024, 2048};
 // The two pictures at side x side with the face drawn, as after the window's
 // creation, with the settings a new store starts with.
 struct Pictures {
+    const TConfig config = DefaultConfig();
     TFaceBuffer face;
     THandBuffer hands;
 
     explicit Pictures(int side)
     {
-        Config = DefaultConfig();
-        FaceBuffer = &face;
-        HandBuffer = &hands;
-        face.DrawFace(side, side);
-    }
-    ~Pictures()
-    {
-        FaceBuffer = nullptr;
-        HandBuffer = nullptr;
+        face.DrawFace(side, side, config);
+        hands.MatchFace(face);
     }
 };
 
@@ -96,7 +90,7 @@ void BM_DrawFace(benchmark::State& state)
     const int side = int(state.range(0));
     Pictures pictures(side);
     for (auto _ : state) {
-        pictures.face.DrawFace(side, side);
+        pictures.face.DrawFace(side, side, pictures.config);
         benchmark::ClobberMemory();
     }
 }
@@ -125,7 +119,7 @@ void BM_Tick(benchmark::State& state)
 {
     RunTicks(state, [](Pictures& pictures, uint16_t h, uint16_t m, uint16_t s) {
         pictures.hands.BeginRedraw(pictures.face);
-        pictures.hands.DrawHands(h, m, s);
+        pictures.hands.DrawHands(h, m, s, pictures.config);
         return pictures.hands.FinishRedraw();
     });
 }
@@ -136,7 +130,7 @@ void BM_TickAllHands(benchmark::State& state)
 {
     RunTicks(state, [](Pictures& pictures, uint16_t h, uint16_t m, uint16_t s) {
         pictures.hands.CopyFrom(pictures.face);
-        pictures.hands.DrawHands(h, m, s);
+        pictures.hands.DrawHands(h, m, s, pictures.config);
         return pictures.hands.ChangedSinceCopy();
     });
 }
@@ -149,9 +143,7 @@ void BM_TickWholeCopies(benchmark::State& state)
     const int side = int(state.range(0));
     Pictures pictures(side);
     TFaceBuffer otherFace;
-    FaceBuffer = &otherFace;
-    otherFace.DrawFace(side, side);
-    FaceBuffer = &pictures.face;
+    otherFace.DrawFace(side, side, pictures.config);
     const TFaceBuffer* faces[2] = {&pictures.face, &otherFace};
     QImage window = WindowImage(side);
     Seconds clock;
@@ -159,7 +151,7 @@ void BM_TickWholeCopies(benchmark::State& state)
     for (auto _ : state) {
         clock.Next(h, m, s);
         pictures.hands.CopyFrom(*faces[clock.count % 2]);
-        pictures.hands.DrawHands(h, m, s);
+        pictures.hands.DrawHands(h, m, s, pictures.config);
         PaintWindow(window, pictures.hands, platform::ChangedArea::Whole(side, side));
         benchmark::ClobberMemory();
     }
@@ -190,7 +182,7 @@ void BM_DrawHands(benchmark::State& state)
     uint16_t h = 0, m = 0, s = 0;
     for (auto _ : state) {
         clock.Next(h, m, s);
-        pictures.hands.DrawHands(h, m, s);
+        pictures.hands.DrawHands(h, m, s, pictures.config);
         benchmark::ClobberMemory();
     }
 }

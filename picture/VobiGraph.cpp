@@ -7,16 +7,6 @@
 #include "core/picture/MyFunction.h"
 #include "core/system/CheckedMath.h"
 
-int32_t CentreX = 0;
-int32_t CentreY = 0;
-int32_t HalfWidth = 0;
-int32_t NegHalfHeight = 0;
-float PenScale = 0.0f;
-float LineUnit = 0.0f;
-
-TFaceBuffer* FaceBuffer = nullptr;
-THandBuffer* HandBuffer = nullptr;
-
 namespace {
 
 constexpr TColor Black = 0x00000000;
@@ -31,19 +21,6 @@ const float TickRadius = Unit76(64);
 const float HourLength = Unit76(40);
 const float MinuteLength = Unit76(55);
 const float SecondLength = Unit76(60);
-
-// A constant moved by a multiple of g: worked out in double, rounded to float once.
-float WithG(float constant, double multipleOfG)
-{
-    return static_cast<float>(double(constant) + multipleOfG * double(LineUnit));
-}
-
-float TimesG(double multiple) { return static_cast<float>(multiple * double(LineUnit)); }
-
-// The frame values as the unit keeps them.
-TFrameValues Frame() { return TFrameValues{CentreX, CentreY, HalfWidth, NegHalfHeight, PenScale, LineUnit}; }
-
-int32_t PenWidth(float widthFactor) { return PenWidthOf(Frame(), widthFactor); }
 
 struct Tip {
     float X;
@@ -61,10 +38,26 @@ Tip HandTip(double turn, float length)
 
 }  // namespace
 
+void TBuffer::SetSize(int32_t width, int32_t height)
+{
+    SetWidth(width);
+    SetHeight(height);
+    frame_ = FrameValuesOf(Width(), Height());
+}
+
 TPoint TBuffer::PointAt(float X, float Y) const
 {
-    return PixelOf(Frame(), X, Y);
+    return PixelOf(frame_, X, Y);
 }
+
+float TBuffer::WithG(float constant, double multipleOfG) const
+{
+    return static_cast<float>(double(constant) + multipleOfG * double(frame_.LineUnit));
+}
+
+float TBuffer::TimesG(double multiple) const { return static_cast<float>(multiple * double(frame_.LineUnit)); }
+
+int32_t TBuffer::PenWidth(float widthFactor) const { return PenWidthOf(frame_, widthFactor); }
 
 void TBuffer::FillOval(TColor Colour, float X, float Y, float W, float H)
 {
@@ -116,31 +109,16 @@ void TBuffer::DrawEdgedLine(TColor CoreColour, TColor EdgeColour, float X1, floa
     canvas.LineTo(p2.x, p2.y);
 }
 
-void TFaceBuffer::DrawFace(int32_t width, int32_t height)
+void TFaceBuffer::DrawFace(int32_t width, int32_t height, const TConfig& config)
 {
-    SetWidth(width);
-    SetHeight(height);
-    if (HandBuffer) {
-        HandBuffer->SetWidth(Width());
-        HandBuffer->SetHeight(Height());
-    }
-
-    const int32_t wd = Width();
-    const int32_t ht = Height();
-    const TFrameValues frame = FrameValuesOf(wd, ht);
-    CentreX = frame.CentreX;
-    CentreY = frame.CentreY;
-    HalfWidth = frame.HalfWidth;
-    NegHalfHeight = frame.NegHalfHeight;
-    PenScale = frame.PenScale;
-    LineUnit = frame.LineUnit;
+    SetSize(width, height);
 
     // The head colour stays wherever nothing else is drawn: the top of the
     // head, and the corners that the window's elliptic outline hides.
-    Canvas().SetBrushColor(Config.HeadColor);
-    Canvas().FillRect(0, 0, wd, ht);
+    Canvas().SetBrushColor(config.HeadColor);
+    Canvas().FillRect(0, 0, Width(), Height());
 
-    const float g = LineUnit;
+    const float g = Frame().LineUnit;
     // Lower face: a black rim, then the white inset by g on every side; it
     // reaches far below the bottom edge, so only its upper part shows.
     FillOval(Black, -1.05f, 0.1f, 2.1f, -1.6f);
@@ -165,7 +143,7 @@ void TFaceBuffer::DrawFace(int32_t width, int32_t height)
     DrawLine(Black, Unit76(23), -Unit76(50), Unit76(44), -Unit76(54), g);
     DrawLine(Black, -Unit76(23), -Unit76(50), -Unit76(44), -Unit76(54), g);
 
-    if (Config.Ticks) DrawTicks();
+    if (config.Ticks) DrawTicks();
 }
 
 void TFaceBuffer::DrawTicks()
@@ -179,9 +157,15 @@ void TFaceBuffer::DrawTicks()
     DrawEdgedLine(Black, White, -TickRadius, 0.0f, -TickRadius, 0.0f, factor);
 }
 
-void THandBuffer::DrawHands(uint16_t hour, uint16_t minute, uint16_t second)
+void THandBuffer::MatchFace(const TFaceBuffer& face)
 {
-    if (!Config.MoveEyes) {
+    SetSize(face.Width(), face.Height());
+    SetFrame(face.Frame());
+}
+
+void THandBuffer::DrawHands(uint16_t hour, uint16_t minute, uint16_t second, const TConfig& config)
+{
+    if (!config.MoveEyes) {
         FillOval(Black, 0.08f, 0.0f, 0.1f, -0.1f);
         FillOval(Black, -0.08f, 0.0f, -0.1f, -0.1f);
     }
@@ -191,16 +175,16 @@ void THandBuffer::DrawHands(uint16_t hour, uint16_t minute, uint16_t second)
     const double S = ToSingle(second);
     // Smooth hands move every second; otherwise the hour and minute hands
     // move once a minute. The second hand always moves in whole seconds.
-    const double hourTurn = Config.SmoothMove ? (H + M / 60.0 + S / 3600.0) / 12.0 : (H + M / 60.0) / 12.0;
-    const double minuteTurn = Config.SmoothMove ? (M + S / 60.0) / 60.0 : M / 60.0;
+    const double hourTurn = config.SmoothMove ? (H + M / 60.0 + S / 3600.0) / 12.0 : (H + M / 60.0) / 12.0;
+    const double minuteTurn = config.SmoothMove ? (M + S / 60.0) / 60.0 : M / 60.0;
     const double secondTurn = S / 60.0;
 
-    const float g = LineUnit;
+    const float g = Frame().LineUnit;
     const Tip hourTip = HandTip(hourTurn, HourLength);
     DrawEdgedLine(Black, White, 0.0f, 0.0f, hourTip.X, hourTip.Y, g);
     const Tip minuteTip = HandTip(minuteTurn, MinuteLength);
     DrawEdgedLine(Black, White, 0.0f, 0.0f, minuteTip.X, minuteTip.Y, g);
-    if (Config.SecondHand) {
+    if (config.SecondHand) {
         const Tip secondTip = HandTip(secondTurn, SecondLength);
         DrawLine(Red, 0.0f, 0.0f, secondTip.X, secondTip.Y, static_cast<float>(double(g) / 3.0));
     }

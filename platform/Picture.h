@@ -4,87 +4,18 @@
 // canvas that paints them. It stands in for the bitmap the clock's pictures
 // derive from.
 
-#include <array>
-#include <initializer_list>
 #include <cstdint>
-#include <vector>
 
-#include <QColor>
 #include <QImage>
-#include <QRegion>
 
 #include "core/picture/Canvas.h"
 #include "core/picture/ChangedArea.h"
+#include "core/picture/DrawingLog.h"
+#include "core/picture/IncrementalRedraw.h"
+#include "core/picture/SpanRasteriser.h"  // EllipseCover, for the window's shape
+#include "platform/ImageCanvas.h"
 
 namespace platform {
-
-QColor ToQColor(Color color);
-Color FromQRgb(QRgb rgb);
-QRect ToQRect(const PixelRect& rect);
-QRegion ToRegion(const ChangedArea& area);
-
-// A drawing call: its kind, the pen and brush colours, the pen width and the
-// call's own arguments.
-using DrawingCall = std::array<int64_t, 12>;
-
-// What has happened to a picture's pixels: a version that changes with every
-// change, and the area drawn over since the picture was last copied whole
-// from another picture.
-// Each drawing is kept as a mark: the call with all its arguments and
-// settings, and the area it covered.
-struct DrawingMark {
-    DrawingCall call{};
-    ChangedArea area;
-};
-
-struct PictureChanges {
-    uint64_t version = 0;
-    ChangedArea drawn;
-    std::vector<DrawingMark> marks;
-};
-
-// Paints a QImage, antialiased. Pixel (x, y) is the unit square whose centre
-// is (x + 0.5, y + 0.5); lines and outlines run through pixel centres, and a
-// box from (x1, y1) to (x2, y2) puts its outline through the centres of the
-// columns x1 and x2 - 1 and the rows y1 and y2 - 1.
-class ImageCanvas final : public Canvas {
-public:
-    // With changes given, every drawing is noted there.
-    explicit ImageCanvas(QImage& image, PictureChanges* changes = nullptr);
-
-    void SetPenColor(Color color) override;
-    void SetPenWidth(int32_t width) override;
-    void SetBrushColor(Color color) override;
-    void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
-    void Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
-    void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-             int32_t startX, int32_t startY, int32_t endX, int32_t endY) override;
-    void MoveTo(int32_t x, int32_t y) override;
-    void LineTo(int32_t x, int32_t y) override;
-
-    // While deferred (and noting changes), drawing calls are noted, not drawn.
-    void Defer(bool deferred) { deferred_ = deferred; }
-    // Draws the calls noted since the changes were last cleared, in order,
-    // changing only the pixels within clip.
-    void DrawNoted(const ChangedArea& clip);
-
-private:
-    // Notes a drawing call, its kind and arguments with the pen and brush,
-    // and the area it may change; draws it unless deferred.
-    void Record(int64_t kind, std::initializer_list<int64_t> arguments);
-    ChangedArea AreaOf(const DrawingCall& call) const;
-    // Draws a call; with a clip, only the pixels within it.
-    void Draw(const DrawingCall& call, const ChangedArea* clip);
-
-    QImage& image_;
-    PictureChanges* changes_;
-    QRgb pen_ = qRgb(0, 0, 0);
-    int32_t penWidth_ = 1;
-    QRgb brush_ = qRgb(255, 255, 255);
-    int32_t penX_ = 0;
-    int32_t penY_ = 0;
-    bool deferred_ = false;
-};
 
 // Where a picture keeps its pixels: by default in memory of its own; a
 // provider may hand it memory it shares with the window system, so that the
@@ -97,11 +28,6 @@ public:
     // it has none to give. The memory stays valid as long as the image does.
     virtual QImage Provide(int width, int height) = 0;
 };
-
-// The pixel rows of a width x height picture that the ellipse inscribed in it
-// covers at all, one rectangle per row (rows it misses are left out): the
-// window's shape where its rim is smoothed with coverage alpha.
-std::vector<PixelRect> EllipseCover(int width, int height);
 
 class Picture {
 public:
@@ -183,11 +109,8 @@ private:
     double ratio_ = 1.0;
     QImage image_;
     PictureChanges changes_;
-    // The source of the last whole copy, and its version then.
-    const Picture* copiedFrom_ = nullptr;
-    uint64_t copiedVersion_ = 0;
-    bool lastCopyWhole_ = true;
-    std::vector<DrawingMark> marksBeforeCopy_;
+    // The source of the last copy, its version then, and the drawing before it.
+    IncrementalRedraw lastCopy_;
     const Picture* redrawFrom_ = nullptr;  // while a redraw is under way
     platform::ImageCanvas canvas_;
     platform::Canvas* attached_ = nullptr;

@@ -68,18 +68,13 @@ struct Box {
 
 class AlarmTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!FaceBuffer) FaceBuffer = new TFaceBuffer;
-        if (!HandBuffer) HandBuffer = new THandBuffer;
-    }
-
     void SetUp() override
     {
         clock = std::make_unique<TVobiForm>();
         clock->Config = DefaultConfig();
         clock->Config.AlarmOn = true;
-        FaceBuffer->DrawFace(120, 120);
+        clock->FaceBuffer.DrawFace(120, 120, clock->Config);
+        clock->HandBuffer.MatchFace(clock->FaceBuffer);
         platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) {
             boxes.push_back({kind, text, device.IsPlaying()});
             if (whileBoxOpen) whileBoxOpen();

@@ -113,17 +113,16 @@ int SharedPictureMappings(const void* address, bool* holds)
     return count;
 }
 
-// The clock for one moment drawn from nothing, cut as the window cuts it.
-QImage Expected(int width, int height, const platform::LocalTimeRecord& time, bool cut)
+// The clock for one moment drawn from nothing by `config`, cut as the window cuts it.
+QImage Expected(const TConfig& config, int width, int height, const platform::LocalTimeRecord& time, bool cut)
 {
     TFaceBuffer face;
     THandBuffer hands;
-    face.DrawFace(width, height);
+    face.DrawFace(width, height, config);
+    hands.MatchFace(face);
     if (cut) face.CutToEllipse();
-    hands.SetWidth(width);
-    hands.SetHeight(height);
     hands.CopyFrom(face);
-    hands.DrawHands(time.hour, time.minute, time.second);
+    hands.DrawHands(time.hour, time.minute, time.second, config);
     return hands.Image().copy();
 }
 
@@ -148,7 +147,7 @@ protected:
         const qreal ratio = clock.devicePixelRatioF();
         const int width = qRound(clock.width() * ratio), height = qRound(clock.height() * ratio);
         const bool alpha = clock.Translucent();
-        const QImage want = Expected(width, height, now, alpha);
+        const QImage want = Expected(clock.Config, width, height, now, alpha);
         const QRegion shape = clock.mask();
         int differing = -1;
         QElapsedTimer waited;
@@ -202,7 +201,7 @@ TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
         // The hands are drawn into the memory the server reads: no mirror of
         // them, and the buffer of the size before the resize is gone.
         bool shared = false;
-        const int mappings = SharedPictureMappings(HandBuffer->Image().constBits(), &shared);
+        const int mappings = SharedPictureMappings(clock->HandBuffer.Image().constBits(), &shared);
         EXPECT_EQ(shared, push == "shared");
         EXPECT_EQ(mappings - mappingsBefore, push == "shared" ? 1 : 0);
 

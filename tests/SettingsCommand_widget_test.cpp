@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].kind, MessageKind::Custom);
         shown.clear();
-        ASSERT_TRUE(FaceBuffer);
+        ASSERT_GT(clock->FaceBuffer.Width(), 0) << "the face is drawn";
         ASSERT_EQ(clock->Config, DefaultConfig());
 
         // A dialog the test forgot to end is ended here, so a failing test
@@ -97,7 +97,11 @@ protected:
     static void Cancel(TControlForm& form) { form.CancelButton->click(); }
 
     // The face's colour high in the head, where only the head colour is drawn.
-    static QRgb HeadPixel() { return FaceBuffer->Image().pixel(FaceBuffer->Width() / 2, FaceBuffer->Height() / 10); }
+    QRgb HeadPixel() const
+    {
+        const TFaceBuffer& face = clock->FaceBuffer;
+        return face.Image().pixel(face.Width() / 2, face.Height() / 10);
+    }
     static QRgb Rgb(TColor color) { return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
     std::unique_ptr<TVobiForm> clock;
@@ -135,15 +139,15 @@ TEST_F(SettingsCommandTest, CancelKeepsTheRecordButAppliesTheIntervalAndRedrawsT
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(clock->ClockTimer->interval(), 700);
     EXPECT_TRUE(clock->ClockTimer->isActive());
-    EXPECT_EQ(FaceBuffer->Width(), 300);
-    EXPECT_EQ(FaceBuffer->Height(), 200);
-    EXPECT_EQ(HandBuffer->Width(), 300);
+    EXPECT_EQ(clock->FaceBuffer.Width(), 300);
+    EXPECT_EQ(clock->FaceBuffer.Height(), 200);
+    EXPECT_EQ(clock->HandBuffer.Width(), 300);
     EXPECT_EQ(HeadPixel(), Rgb(Red));
 }
 
 TEST_F(SettingsCommandTest, OkWithANewColourRedrawsTheFaceAndTheNextRunStartsAfresh)
 {
-    RunSettings([](TControlForm& form) {
+    RunSettings([this](TControlForm& form) {
         form.ColorDialog1.Run = [](TColor, QWidget*) { return std::optional<TColor>(Green); };
         form.ColorButton->click();
         EXPECT_EQ(HeadPixel(), Rgb(Blue));  // the face changes only when the dialog has closed
@@ -208,7 +212,7 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockAndFaceA
     // on OK, so it reaches the timer from a run ended with Cancel.
     clock->Config.Interval = -5;
     const uint32_t facePixelsBefore = HeadPixel();
-    const int widthBefore = FaceBuffer->Width();
+    const int widthBefore = clock->FaceBuffer.Width();
 
     QPointer<TControlForm> dialog;
     RunSettings([this, &dialog](TControlForm& form) {
@@ -224,7 +228,7 @@ TEST_F(SettingsCommandTest, NegativeIntervalIsARangeErrorThatLeavesClockAndFaceA
     EXPECT_EQ(clock->Config.Interval, -5);  // stays, and is stored at the end
     EXPECT_EQ(clock->ClockTimer->interval(), 1000);
     EXPECT_TRUE(clock->ClockTimer->isActive());
-    EXPECT_EQ(FaceBuffer->Width(), widthBefore);
+    EXPECT_EQ(clock->FaceBuffer.Width(), widthBefore);
     EXPECT_EQ(HeadPixel(), facePixelsBefore);
 
     // The failed step leaves no dialog behind: it is released as after a good run.

@@ -28,44 +28,39 @@ class Picture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedConfig_ = Config;
-        Config = DefaultLook();
-        FaceBuffer = &face;
-        HandBuffer = &hands;
         face.AttachCanvas(&faceTrace);
         hands.AttachCanvas(&handTrace);
     }
-    void TearDown() override
+
+    // The face, and the hands picture sized to it, as the clock window does.
+    void DrawFace(int32_t width, int32_t height)
     {
-        Config = savedConfig_;
-        FaceBuffer = nullptr;
-        HandBuffer = nullptr;
+        face.DrawFace(width, height, config);
+        hands.MatchFace(face);
     }
 
     // One second of the clock: face, copy, hands.
     void Draw(int32_t width, int32_t height, uint16_t hour, uint16_t minute, uint16_t second)
     {
-        face.DrawFace(width, height);
+        DrawFace(width, height);
         hands.CopyFrom(face);
-        hands.DrawHands(hour, minute, second);
+        hands.DrawHands(hour, minute, second, config);
     }
 
     Lines HandLines(uint16_t hour, uint16_t minute, uint16_t second)
     {
         handTrace.Clear();
-        hands.DrawHands(hour, minute, second);
+        hands.DrawHands(hour, minute, second, config);
         return handTrace.Lines();
     }
 
     QRgb Pixel(int x, int y) const { return hands.Image().pixel(x, y) & 0xFFFFFF; }
 
+    TConfig config = DefaultLook();
     TFaceBuffer face;
     THandBuffer hands;
     RecordingCanvas faceTrace{&face.OwnCanvas()};
     RecordingCanvas handTrace{&hands.OwnCanvas()};
-
-private:
-    TConfig savedConfig_;
 };
 
 // The values themselves: VobiFrame_test.
@@ -76,7 +71,8 @@ TEST_F(Picture, DrawFaceSetsTheFrameValuesOfThePicturesSize)
     } cases[] = {{216, 183}, {183, 216}, {0, 120}, {120, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        face.DrawFace(c.width, c.height);
+        face.DrawFace(c.width, c.height, config);
+        hands.MatchFace(face);
         // Both pictures get the size; a size without pixels reads back as 0 x 0,
         // and its frame values are those of 0 x 0.
         const bool empty = c.width == 0 || c.height == 0;
@@ -84,16 +80,16 @@ TEST_F(Picture, DrawFaceSetsTheFrameValuesOfThePicturesSize)
         EXPECT_EQ(face.Height(), empty ? 0 : c.height);
         EXPECT_EQ(hands.Width(), face.Width());
         EXPECT_EQ(hands.Height(), face.Height());
-        EXPECT_EQ((TFrameValues{CentreX, CentreY, HalfWidth, NegHalfHeight, PenScale, LineUnit}),
-                  FrameValuesOf(face.Width(), face.Height()));
+        EXPECT_EQ(face.Frame(), FrameValuesOf(face.Width(), face.Height()));
+        EXPECT_EQ(hands.Frame(), face.Frame());
         EXPECT_EQ(face.PointAt(1, -1), PixelOf(FrameValuesOf(face.Width(), face.Height()), 1, -1));
     }
 }
 
 TEST_F(Picture, FaceAt200WithHourMarks)
 {
-    Config.Ticks = true;
-    face.DrawFace(200, 200);
+    config.Ticks = true;
+    DrawFace(200, 200);
     const Lines expected = {
         "fillrect 0 0 200 200 brush=00ff0000",
         "ellipse -5 90 205 250 pen=00000000 width=1 brush=00000000",
@@ -127,22 +123,22 @@ TEST_F(Picture, FaceAt200WithHourMarks)
 
 TEST_F(Picture, TicksSwitchOnlyAddsTheMarks)
 {
-    Config.Ticks = true;
-    face.DrawFace(200, 200);
+    config.Ticks = true;
+    DrawFace(200, 200);
     const Lines withMarks = faceTrace.Lines();
     faceTrace.Clear();
-    Config.Ticks = false;
-    face.DrawFace(200, 200);
+    config.Ticks = false;
+    DrawFace(200, 200);
     EXPECT_EQ(faceTrace.Lines(), Lines(withMarks.begin(), withMarks.end() - 8));
 }
 
 TEST_F(Picture, HeadColourChangesOnlyTheBackground)
 {
-    face.DrawFace(200, 200);
+    DrawFace(200, 200);
     const Lines blue = faceTrace.Lines();
     faceTrace.Clear();
-    Config.HeadColor = 0x0000C000;
-    face.DrawFace(200, 200);
+    config.HeadColor = 0x0000C000;
+    DrawFace(200, 200);
     Lines green = faceTrace.Lines();
     EXPECT_EQ(green.front(), "fillrect 0 0 200 200 brush=0000c000");
     green.front() = blue.front();
@@ -152,7 +148,7 @@ TEST_F(Picture, HeadColourChangesOnlyTheBackground)
 TEST_F(Picture, MiddleWhiskersAt202HighEndOnRow151)
 {
     // -101 x -0.5 = 50.5 rounds to 50, not 51.
-    face.DrawFace(200, 202);
+    DrawFace(200, 202);
     const auto& calls = faceTrace.Calls();
     ASSERT_EQ(calls.size(), 17u);
     EXPECT_EQ(calls[13].y2, 151);
@@ -161,7 +157,7 @@ TEST_F(Picture, MiddleWhiskersAt202HighEndOnRow151)
 
 TEST_F(Picture, HandsAt200ThreeOClock)
 {
-    face.DrawFace(200, 200);
+    DrawFace(200, 200);
     const Lines expected = {
         // The pupils, in the inner lower part of each eye.
         "ellipse 108 100 118 110 pen=00000000 width=1 brush=00000000",
@@ -191,11 +187,11 @@ TEST_F(Picture, HandTipsAt200)
         {22, 8, 30, false, {56, 71}, {154, 52}, {100, 179}},
         {22, 8, 30, true, {56, 70}, {156, 54}, {100, 179}},
     };
-    face.DrawFace(200, 200);
+    DrawFace(200, 200);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" + std::to_string(c.second) +
                      (c.smooth ? " smooth" : ""));
-        Config.SmoothMove = c.smooth;
+        config.SmoothMove = c.smooth;
         HandLines(c.hour, c.minute, c.second);
         const auto& calls = handTrace.Calls();
         ASSERT_EQ(calls.size(), 7u);
@@ -216,11 +212,11 @@ TEST_F(Picture, PenWidthsFollowTheSmallerHalf)
         {216, 183, 10, 5, 10, 8, 7, 5, 2},
         {50, 50, 3, 1, 4, 2, 3, 1, 0},
     };
-    Config.Ticks = true;
+    config.Ticks = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         faceTrace.Clear();
-        face.DrawFace(c.width, c.height);
+        DrawFace(c.width, c.height);
         const auto& faceCalls = faceTrace.Calls();
         ASSERT_EQ(faceCalls.size(), 25u);
         EXPECT_EQ(faceCalls[9].width, c.outline);
@@ -242,12 +238,12 @@ TEST_F(Picture, PenWidthsFollowTheSmallerHalf)
 
 TEST_F(Picture, EyesAndSecondHandSwitches)
 {
-    face.DrawFace(200, 200);
+    DrawFace(200, 200);
     const Lines all = HandLines(3, 0, 0);
-    Config.MoveEyes = true;
+    config.MoveEyes = true;
     EXPECT_EQ(HandLines(3, 0, 0), Lines(all.begin() + 2, all.end()));
-    Config.MoveEyes = false;
-    Config.SecondHand = false;
+    config.MoveEyes = false;
+    config.SecondHand = false;
     EXPECT_EQ(HandLines(3, 0, 0), Lines(all.begin(), all.end() - 1));
 }
 
@@ -255,12 +251,9 @@ TEST_F(Picture, SmoothHourHandNeverTurnsBack)
 {
     // A huge frame on a picture without pixels resolves the hand's turn
     // finely: each second moves the hour tip by about 77 units.
-    CentreX = CentreY = HalfWidth = 1000000;
-    NegHalfHeight = -1000000;
-    PenScale = 1000000.0f;
-    LineUnit = 0.057142857f;
-    Config.SmoothMove = true;
-    Config.SecondHand = false;
+    hands.SetFrame(TFrameValues{1000000, 1000000, 1000000, -1000000, 1000000.0f, 0.057142857f});
+    config.SmoothMove = true;
+    config.SecondHand = false;
     auto hourTip = [&](uint16_t h, uint16_t m, uint16_t s) {
         HandLines(h, m, s);
         return TPoint{handTrace.Calls()[3].x2, handTrace.Calls()[3].y2};
@@ -276,9 +269,9 @@ TEST_F(Picture, SmoothHourHandNeverTurnsBack)
     }
     // On every full hour the smooth hand points where the stepping one does.
     for (uint16_t hour = 0; hour < 24; ++hour) {
-        Config.SmoothMove = true;
+        config.SmoothMove = true;
         const TPoint smooth = hourTip(hour, 0, 0);
-        Config.SmoothMove = false;
+        config.SmoothMove = false;
         EXPECT_EQ(smooth, hourTip(hour, 0, 0)) << hour;
     }
 }
@@ -294,7 +287,7 @@ TEST_F(Picture, NoPixelsMeansNothingDrawnAndNoError)
 
 TEST_F(Picture, RealPixelsCarryTheColours)
 {
-    Config.Ticks = true;
+    config.Ticks = true;
     Draw(200, 200, 3, 0, 0);
     EXPECT_EQ(Pixel(70, 40), 0x0000FFu);    // the head: blue
     EXPECT_EQ(Pixel(100, 131), 0xFF0000u);  // the nose: red
@@ -314,9 +307,8 @@ TEST_F(Picture, RealPixelsCarryTheColours)
 
 TEST_F(Picture, CopyStretchesBetweenSizes)
 {
-    face.DrawFace(100, 80);
-    hands.SetWidth(200);
-    hands.SetHeight(160);
+    DrawFace(100, 80);
+    hands.SetSize(200, 160);
     hands.CopyFrom(face);
     for (auto [x, y] : {std::pair{50, 10}, std::pair{50, 52}, std::pair{20, 70}})
         EXPECT_EQ(hands.Image().pixel(2 * x, 2 * y), face.Image().pixel(x, y)) << x << "," << y;

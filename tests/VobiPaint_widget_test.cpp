@@ -25,14 +25,14 @@ using ClockPaint = ClockFixture;
 // as it stands when the repaint runs.
 class ScreenCopy : public QObject {
 public:
-    explicit ScreenCopy(QWidget& window) { window.installEventFilter(this); }
+    explicit ScreenCopy(TVobiForm& window) : window_(window) { window.installEventFilter(this); }
     QImage screen;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::Paint) return false;
-        const QImage& picture = HandBuffer->Image();
+        const QImage& picture = window_.HandBuffer.Image();
         if (screen.size() != picture.size()) screen = QImage(picture.size(), QImage::Format_RGB32);
         const double ratio = picture.devicePixelRatio();
         for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
@@ -46,19 +46,20 @@ protected:
         }
         return false;
     }
+
+private:
+    TVobiForm& window_;
 };
 
 // The clock for one moment drawn from nothing by `config`, as tockabelle-render draws it.
 QImage FullRender(const TConfig& config, int width, int height, const platform::LocalTimeRecord& time)
 {
-    ::Config = config;  // what the pictures draw by
     TFaceBuffer face;
     THandBuffer hands;
-    face.DrawFace(width, height);
-    hands.SetWidth(width);
-    hands.SetHeight(height);
+    face.DrawFace(width, height, config);
+    hands.MatchFace(face);
     hands.CopyFrom(face);
-    hands.DrawHands(time.hour, time.minute, time.second);
+    hands.DrawHands(time.hour, time.minute, time.second, config);
     return hands.Image().copy();
 }
 
@@ -98,8 +99,8 @@ TEST_F(ClockPaint, ScreenEqualsAFullRenderFromTheFirstPaintAndAfterEveryRedraw)
         clock->repaint();
         const double ratio = clock->devicePixelRatioF();
         const int width = int(std::lround(c.size.width() * ratio)), height = int(std::lround(c.size.height() * ratio));
-        ASSERT_EQ(HandBuffer->Width(), width) << "the picture holds the device pixels";
-        EXPECT_EQ(HandBuffer->Image().devicePixelRatio(), ratio);
+        ASSERT_EQ(clock->HandBuffer.Width(), width) << "the picture holds the device pixels";
+        EXPECT_EQ(clock->HandBuffer.Image().devicePixelRatio(), ratio);
 
         // The first paint already shows the clock, at the creation time.
         EXPECT_EQ(DifferentPixels(copy.screen, FullRender(clock->Config, width, height, now)), 0);
@@ -132,11 +133,12 @@ TEST_F(ClockPaint, HandsThatMoveOnceAMinuteSleepUntilTheNextMinute)
     EXPECT_EQ(clock->ClockTimer->interval(), 1000);
 
     // The wake-up in the next minute draws, though its second is the second last drawn.
-    const QImage before = HandBuffer->Image().copy();
+    const QImage before = clock->HandBuffer.Image().copy();
     now = platform::TimeOfDay(10, 1, 0, 500);
     clock->PaintVobi();
-    EXPECT_NE(HandBuffer->Image(), before);
-    EXPECT_EQ(DifferentPixels(HandBuffer->Image(), FullRender(clock->Config, HandBuffer->Width(), HandBuffer->Height(), now)), 0);
+    EXPECT_NE(clock->HandBuffer.Image(), before);
+    const THandBuffer& hands = clock->HandBuffer;
+    EXPECT_EQ(DifferentPixels(hands.Image(), FullRender(clock->Config, hands.Width(), hands.Height(), now)), 0);
 
     // Whatever can move again ticks again, and an interval of 0 still stops everything.
     const struct {

@@ -32,13 +32,14 @@ constexpr TColor kMarker = 0x00123456;
 
 // Paints the hands picture over with a colour the clock never uses, so that the
 // next redraw, which starts from a copy of the face, shows.
-void MarkHandsPicture()
+void MarkHandsPicture(TVobiForm& clock)
 {
-    HandBuffer->Canvas().SetBrushColor(kMarker);
-    HandBuffer->Canvas().FillRect(0, 0, HandBuffer->Width(), HandBuffer->Height());
+    THandBuffer& hands = clock.HandBuffer;
+    hands.Canvas().SetBrushColor(kMarker);
+    hands.Canvas().FillRect(0, 0, hands.Width(), hands.Height());
 }
 
-bool Redrawn() { return (HandBuffer->Image().pixel(0, 0) & 0xFFFFFF) != 0x563412; }
+bool Redrawn(const TVobiForm& clock) { return (clock.HandBuffer.Image().pixel(0, 0) & 0xFFFFFF) != 0x563412; }
 
 void SendMouse(QWidget& widget, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -82,10 +83,10 @@ TEST_F(ClockWindow, FirstStartRegistersDefaultsAndSetsEverythingUp)
     EXPECT_EQ(clock->Config, DefaultConfig());
     EXPECT_TRUE(InMoveMode(*clock));
     EXPECT_EQ(clock->mask(), QRegion(0, 0, 256, 256, QRegion::Ellipse));
-    EXPECT_EQ(FaceBuffer->Width(), 256);
-    EXPECT_EQ(FaceBuffer->Height(), 256);
-    EXPECT_EQ(HandBuffer->Width(), 256);
-    EXPECT_EQ(HandBuffer->Height(), 256);
+    EXPECT_EQ(clock->FaceBuffer.Width(), 256);
+    EXPECT_EQ(clock->FaceBuffer.Height(), 256);
+    EXPECT_EQ(clock->HandBuffer.Width(), 256);
+    EXPECT_EQ(clock->HandBuffer.Height(), 256);
     EXPECT_EQ(clock->LastTime.second, 12);
     EXPECT_TRUE(clock->ClockTimer->isActive());
     EXPECT_EQ(clock->ClockTimer->interval(), 1000);
@@ -114,8 +115,8 @@ TEST_F(ClockWindow, SecondStartLoadsWhatTheCloseStored)
     EXPECT_EQ(second->Config.Interval, 250);
     // The stored interval waits for the settings dialog; start-up ticks every second.
     EXPECT_EQ(second->ClockTimer->interval(), 1000);
-    EXPECT_EQ(FaceBuffer->Width(), 300);
-    EXPECT_EQ(FaceBuffer->Height(), 200);
+    EXPECT_EQ(second->FaceBuffer.Width(), 300);
+    EXPECT_EQ(second->FaceBuffer.Height(), 200);
 }
 
 TEST_F(ClockWindow, LoadStoppedByAMissingValueStillStartsTheClock)
@@ -136,7 +137,7 @@ TEST_F(ClockWindow, LoadStoppedByAMissingValueStillStartsTheClock)
     EXPECT_EQ(clock->geometry().top(), 100);  // read before the missing value
     EXPECT_GE(clock->width(), 50);
     EXPECT_GE(clock->height(), 50);
-    EXPECT_EQ(FaceBuffer->Width(), clock->width());
+    EXPECT_EQ(clock->FaceBuffer.Width(), clock->width());
     EXPECT_FALSE(clock->mask().isEmpty());
     EXPECT_TRUE(clock->TickPlanned());
 
@@ -165,29 +166,19 @@ TEST_F(ClockWindow, DamagedStoreIsReportedAndKeptUntilTheNextSave)
 }
 
 // The window takes what FormCreate made for the run with it, and leaves no
-// program-wide name pointing at what it freed (ASan: no use after free, no
-// double free); pictures made by someone else are not its to free.
+// program-wide name pointing at it or at what it freed (ASan: no use after
+// free, no double free).
 TEST_F(ClockWindow, DestroyedWindowFreesWhatItMadeAndLeavesNoNameDangling)
 {
     auto clock = CreateClock();
-    ASSERT_TRUE(clock->VobiRegistry && FaceBuffer && HandBuffer);
+    ASSERT_TRUE(clock->VobiRegistry);
     clock.reset();
-    EXPECT_EQ(FaceBuffer, nullptr);
-    EXPECT_EQ(HandBuffer, nullptr);
 
-    TFaceBuffer face;
-    THandBuffer hands;
-    FaceBuffer = &face;
-    HandBuffer = &hands;
     auto windowOnly = std::make_unique<TVobiForm>();  // never created: it made nothing
     windowOnly.reset();
-    EXPECT_EQ(FaceBuffer, &face);
-    EXPECT_EQ(HandBuffer, &hands);
-    FaceBuffer = nullptr;
-    HandBuffer = nullptr;
 
     clock = CreateClock();  // a second window after the first is gone
-    EXPECT_TRUE(clock->VobiRegistry && FaceBuffer && HandBuffer);
+    EXPECT_TRUE(clock->VobiRegistry);
 }
 
 TEST_F(ClockWindow, MenuItemsKeepTheModeInvariant)
@@ -280,17 +271,17 @@ TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)
         clock->show();
         clock->Config.AutoMode = c.autoMode;
         clock->Size1->trigger();
-        MarkHandsPicture();
-        FaceBuffer->Canvas().SetBrushColor(kMarker);
-        FaceBuffer->Canvas().FillRect(0, 0, 10, 10);
+        MarkHandsPicture(*clock);
+        clock->FaceBuffer.Canvas().SetBrushColor(kMarker);
+        clock->FaceBuffer.Canvas().FillRect(0, 0, 10, 10);
 
         Drag(*clock, {200, 200}, c.by);
 
         EXPECT_EQ(clock->size(), c.size) << c.by.x();
-        EXPECT_EQ(FaceBuffer->Width(), c.size.width());
-        EXPECT_EQ(FaceBuffer->Height(), c.size.height());
+        EXPECT_EQ(clock->FaceBuffer.Width(), c.size.width());
+        EXPECT_EQ(clock->FaceBuffer.Height(), c.size.height());
         EXPECT_EQ(clock->mask(), QRegion(QRect(QPoint(0, 0), c.size), QRegion::Ellipse));
-        EXPECT_NE(FaceBuffer->Image().pixel(0, 0) & 0xFFFFFF, 0x563412u) << "the face is drawn again";
+        EXPECT_NE(clock->FaceBuffer.Image().pixel(0, 0) & 0xFFFFFF, 0x563412u) << "the face is drawn again";
         EXPECT_EQ(!clock->SizeMode, c.moveModeAfter);
         EXPECT_TRUE(c.moveModeAfter ? InMoveMode(*clock) : InSizeMode(*clock));
     }
@@ -331,10 +322,11 @@ TEST_F(ClockWindow, RedrawsOnlyWhenTheSecondChanges)
         {platform::TimeOfDay(10, 5, 4, 0), true},     // a second skipped is simply not drawn
     };
     for (const auto& tick : ticks) {
-        MarkHandsPicture();
+        MarkHandsPicture(*clock);
         now = tick.time;
         clock->PaintVobi();
-        EXPECT_EQ(Redrawn(), tick.redraw) << tick.time.minute << ':' << tick.time.second << '.' << tick.time.milliseconds;
+        EXPECT_EQ(Redrawn(*clock), tick.redraw)
+            << tick.time.minute << ':' << tick.time.second << '.' << tick.time.milliseconds;
         EXPECT_EQ(clock->LastTime.second, tick.time.second);
     }
 }
@@ -348,9 +340,9 @@ TEST_F(ClockWindow, HalfSecondIntervalStillRedrawsOncePerSecond)
     for (int tick = 1; tick <= 8; ++tick) {
         const int millis = 500 * tick;
         now = platform::TimeOfDay(10, 0, uint16_t(millis / 1000), uint16_t(millis % 1000));
-        MarkHandsPicture();
+        MarkHandsPicture(*clock);
         clock->PaintVobi();
-        redraws += Redrawn();
+        redraws += Redrawn(*clock);
     }
     EXPECT_EQ(redraws, 4);
 }
@@ -456,8 +448,8 @@ TEST_F(ClockWindow, StoredPlaceOffTheScreensOrTooLargeIsCorrectedAtStart)
         auto clock = CreateClock();
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(clock->geometry(), c.shown);
-        EXPECT_EQ(FaceBuffer->Width(), c.shown.width()) << "the face is drawn at the corrected size only";
-        EXPECT_EQ(FaceBuffer->Height(), c.shown.height());
+        EXPECT_EQ(clock->FaceBuffer.Width(), c.shown.width()) << "the face is drawn at the corrected size only";
+        EXPECT_EQ(clock->FaceBuffer.Height(), c.shown.height());
         EXPECT_EQ(clock->mask(), QRegion(QRect(QPoint(0, 0), c.shown.size()), QRegion::Ellipse));
     }
 }
@@ -480,18 +472,18 @@ TEST_F(ClockWindow, ScreenRemovedOrShrunkWhileRunningBringsTheClockBack)
     UseScreens({WholeScreen(0, 0, 1024, 768)});  // the second screen is unplugged
     platform::NotifyScreensChanged();
     EXPECT_EQ(clock->geometry(), QRect(624, 368, 400, 400));
-    EXPECT_EQ(FaceBuffer->Width(), 400);
+    EXPECT_EQ(clock->FaceBuffer.Width(), 400);
 
     UseScreens({WholeScreen(0, 0, 300, 200)});  // the remaining screen shrinks
     platform::NotifyScreensChanged();
     EXPECT_EQ(clock->geometry(), QRect(0, 0, 300, 200));
-    EXPECT_EQ(FaceBuffer->Width(), 300);
-    EXPECT_EQ(FaceBuffer->Height(), 200);
+    EXPECT_EQ(clock->FaceBuffer.Width(), 300);
+    EXPECT_EQ(clock->FaceBuffer.Height(), 200);
 
     UseScreens(two);  // and both come back
     platform::NotifyScreensChanged();
     EXPECT_EQ(clock->geometry(), QRect(1500, 600, 400, 400)) << "the clock returns to its place and size";
-    EXPECT_EQ(FaceBuffer->Width(), 400);
+    EXPECT_EQ(clock->FaceBuffer.Width(), 400);
 
     UseScreens({WholeScreen(0, 0, 300, 200)});
     platform::NotifyScreensChanged();

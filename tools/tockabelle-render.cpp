@@ -166,13 +166,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     try {
-        Config = options.config;
         const platform::LocalTimeRecord time = options.time ? *options.time : platform::GetLocalTime();
 
         TFaceBuffer face;
         THandBuffer hands;
-        FaceBuffer = &face;
-        HandBuffer = &hands;
         platform::RecordingCanvas faceTrace(&face.OwnCanvas());
         platform::RecordingCanvas handTrace(&hands.OwnCanvas());
         if (options.trace) {
@@ -180,21 +177,21 @@ int main(int argc, char** argv)
             hands.AttachCanvas(&handTrace);
         }
 
-        // The clock's own order for one second: face, copy, hands.
-        face.DrawFace(options.width, options.height);
+        // The clock's own order for one second: face (and the hands picture
+        // sized to it), copy, hands.
+        face.DrawFace(options.width, options.height, options.config);
+        hands.MatchFace(face);
         // As a window with an alpha channel shows it: the ellipse alone, its
         // rim smoothed.
         if (options.transparent) face.CutToEllipse();
         hands.CopyFrom(face);
-        hands.DrawHands(time.hour, time.minute, time.second);
+        hands.DrawHands(time.hour, time.minute, time.second, options.config);
 
         if (options.trace) {
             for (const std::string& line : faceTrace.Lines()) std::printf("%s\n", line.c_str());
             for (const std::string& line : handTrace.Lines()) std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         }
-        FaceBuffer = nullptr;
-        HandBuffer = nullptr;
         const QImage picture =
             options.transparent ? hands.Image() : hands.Image().convertToFormat(QImage::Format_RGB32);
         if (!picture.save(QString::fromStdString(options.output), "PNG")) {

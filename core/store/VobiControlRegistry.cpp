@@ -8,10 +8,6 @@
 #include "core/system/Screen.h"
 #include "core/text/Translation.h"
 
-// Written only by the clock window before it draws (and by the render tool,
-// which has no window); see the header.
-TConfig Config;
-
 namespace {
 
 // The load and the save name the key as it was registered; the first run

@@ -34,13 +34,6 @@ struct TConfig {
     bool operator==(const TConfig&) const = default;
 };
 
-// The record the face and hands are drawn by, while the pictures read it
-// from here rather than take it as an argument. Its one writer in the clock
-// is the window, which lends its own record here before it draws; in the
-// render tool, which has no window, the tool's options. The clock's record
-// itself is the window's member of the same name.
-extern TConfig Config;
-
 // The settings of a first run: second hand on, blue head, back to move mode
 // after a resize, a tick every 1000 ms, alarm off at 0:00, no texts.
 TConfig DefaultConfig();
