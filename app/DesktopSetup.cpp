@@ -13,9 +13,9 @@
 
 #include <cstdio>
 
-#include "platform/FittedMessageBox.h"
 #include "core/system/MessageDialogs.h"
 #include "core/text/Translation.h"
+#include "platform/FittedMessageBox.h"
 
 #ifndef TOCKABELLE_DESKTOP_ID
 #define TOCKABELLE_DESKTOP_ID "tockabelle"

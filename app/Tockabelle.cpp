@@ -20,8 +20,8 @@
 #include "app/Vobi.h"
 #include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"
-#include "platform/QtPlatform.h"
 #include "core/system/Screen.h"
+#include "platform/QtPlatform.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 

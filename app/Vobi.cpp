@@ -18,13 +18,13 @@
 #include <memory>
 
 #include "app/WindowPlacement.h"
-#include "picture/VobiGraph.h"
 #include "core/system/ErrorGuard.h"
 #include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"
 #include "core/system/Screen.h"
-#include "platform/SystemMoveResize.h"
 #include "core/text/Translation.h"
+#include "picture/VobiGraph.h"
+#include "platform/SystemMoveResize.h"
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 

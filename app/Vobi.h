@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "core/alarm/AlarmRule.h"
 #include "app/TickScheduler.h"
 #include "app/WindowPlacement.h"
-#include "core/store/VobiControlRegistry.h"
+#include "core/alarm/AlarmRule.h"
 #include "core/picture/ChangedArea.h"
+#include "core/store/VobiControlRegistry.h"
 #include "core/system/LocalTime.h"
 #include "picture/VobiGraph.h"
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "core/store/VobiControlRegistry.h"
 #include "core/store/Registry.h"
 #include "core/store/RegistryHive.h"
 #include "core/store/RegistryHiveFormat.h"
+#include "core/store/VobiControlRegistry.h"
 #include "tests/support/WindowRect.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "core/store/VobiControlRegistry.h"
 #include "core/picture/VobiFrame.h"
+#include "core/store/VobiControlRegistry.h"
 #include "platform/Picture.h"
 
 // A picture with the drawing primitives and the frame it draws in. Boxes are

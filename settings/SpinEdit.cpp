@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/system/Errors.h"
 #include "core/system/ErrorGuard.h"
+#include "core/system/Errors.h"
 #include "core/text/IntText.h"
 
 namespace {

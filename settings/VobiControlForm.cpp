@@ -16,11 +16,11 @@
 
 #include "core/system/ErrorGuard.h"
 #include "core/system/Errors.h"
-#include "core/text/IntText.h"
 #include "core/system/MessageDialogs.h"
 #include "core/system/Screen.h"
-#include "platform/TitleBarOnly.h"
+#include "core/text/IntText.h"
 #include "core/text/Translation.h"
+#include "platform/TitleBarOnly.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
 #include "settings/WavePlayerControl.h"

@@ -21,9 +21,9 @@
 
 #include "app/Vobi.h"
 #include "core/store/VobiControlRegistry.h"
-#include "picture/VobiGraph.h"
 #include "core/system/LocalTime.h"
 #include "core/system/MessageDialogs.h"
+#include "picture/VobiGraph.h"
 #include "platform/WaveDevice.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"

@@ -31,9 +31,9 @@
 #include <random>
 #include <sstream>
 
-#include "core/system/Errors.h"
 #include "core/store/Registry.h"
 #include "core/store/RegistryHive.h"
+#include "core/system/Errors.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestFiles.h"
 

@@ -21,14 +21,14 @@
 
 #include "app/Vobi.h"
 #include "core/store/VobiControlRegistry.h"
-#include "picture/VobiGraph.h"
 #include "core/system/MessageDialogs.h"
+#include "picture/VobiGraph.h"
 #include "platform/WaveDevice.h"
 #include "settings/VobiControlForm.h"
 #include "settings/WavePlayerControl.h"
 #include "support/ClockFixture.h"
-#include "support/WaveFiles.h"
 #include "support/TestFiles.h"
+#include "support/WaveFiles.h"
 
 using platform::MessageKind;
 

@@ -34,8 +34,8 @@
 #include "settings/VobiControlForm.h"
 #include "settings/WavePlayerControl.h"
 #include "support/TemporaryFolder.h"
-#include "support/WaveFiles.h"
 #include "support/TestFiles.h"
+#include "support/WaveFiles.h"
 
 using platform::MessageKind;
 

@@ -19,16 +19,16 @@
 #include <optional>
 #include <sstream>
 
+#include "core/store/Registry.h"
+#include "core/store/RegistryHive.h"
 #include "core/store/VobiControlRegistry.h"
 #include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"
-#include "core/store/Registry.h"
-#include "core/store/RegistryHive.h"
 #include "core/system/Screen.h"
 #include "support/StoreSurroundings.h"
 #include "support/TemporaryFolder.h"
-#include "support/WindowRect.h"
 #include "support/TestFiles.h"
+#include "support/WindowRect.h"
 
 // Failures show the record field by field.
 void PrintTo(const TConfig& c, std::ostream* out)

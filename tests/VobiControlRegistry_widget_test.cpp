@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "core/store/Registry.h"
 #include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
-#include "core/store/Registry.h"
 #include "support/ClockFixture.h"
 #include "support/TestFiles.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/VobiGraph.h"
 #include "core/picture/RecordingCanvas.h"
+#include "picture/VobiGraph.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/store/VobiControlRegistry.h"
-#include "picture/VobiGraph.h"
 #include "core/system/Errors.h"
 #include "core/system/LocalTime.h"
 #include "core/system/Screen.h"
+#include "picture/VobiGraph.h"
 #include "support/ClockFixture.h"
 #include "support/TestFiles.h"
 

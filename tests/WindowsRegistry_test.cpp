@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "core/store/Registry.h"
 #include "core/store/VobiControlRegistry.h"
+#include "core/store/WindowsRegistry.h"
 #include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"
-#include "core/store/Registry.h"
 #include "core/system/Screen.h"
+#include "core/text/TextEncoding.h"
 #include "support/StoreSurroundings.h"
 #include "support/WindowRect.h"
-#include "core/text/TextEncoding.h"
-#include "core/store/WindowsRegistry.h"
 
 using platform::Registry;
 using platform::RegistryError;

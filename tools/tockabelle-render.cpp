@@ -11,9 +11,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "picture/VobiGraph.h"
-#include "core/system/LocalTime.h"
 #include "core/picture/RecordingCanvas.h"
+#include "core/system/LocalTime.h"
+#include "picture/VobiGraph.h"
 
 namespace {
 
