@@ -55,6 +55,23 @@ void DescribeTime(QWidget& clock, const platform::LocalTimeRecord& time)
     clock.setAccessibleDescription(QLocale().toString(QTime(time.hour, time.minute), QLocale::ShortFormat));
 }
 
+// The window pixels that hold any part of a rectangle of device pixels, and
+// the device pixels that any part of a rectangle of window pixels covers, at
+// that pixel ratio.
+QRect WindowRectOf(const platform::PixelRect& device, qreal ratio)
+{
+    return QRect(QPoint(int(std::floor(device.x / ratio)), int(std::floor(device.y / ratio))),
+                 QPoint(int(std::ceil((device.x + device.width) / ratio)) - 1,
+                        int(std::ceil((device.y + device.height) / ratio)) - 1));
+}
+
+QRect DeviceRectOf(const QRect& logical, qreal ratio)
+{
+    return QRect(QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
+                 QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
+                        int(std::ceil((logical.bottom() + 1) * ratio)) - 1));
+}
+
 // Where the window stands when the store could not tell.
 constexpr int DesignLeft = 324;
 constexpr int DesignTop = 172;
@@ -180,12 +197,12 @@ QRegion EllipseCoverRegion(int left, int top, int width, int height, qreal ratio
     const int deviceWidth = qRound(width * ratio), deviceHeight = qRound(height * ratio);
     std::vector<QRect> rows(size_t(std::max(height, 0)));
     for (const platform::PixelRect& r : platform::EllipseCover(deviceWidth, deviceHeight)) {
-        const int first = int(std::floor(r.y / ratio)), last = int(std::ceil((r.y + 1) / ratio)) - 1;
-        const int x1 = int(std::floor(r.x / ratio)), x2 = int(std::ceil((r.x + r.width) / ratio)) - 1;
-        for (int row = std::max(first, 0); row <= std::min(last, height - 1); ++row) {
+        const QRect covered = WindowRectOf(r, ratio);
+        for (int row = std::max(covered.top(), 0); row <= std::min(covered.bottom(), height - 1); ++row) {
             QRect& span = rows[size_t(row)];
-            span = span.isNull() ? QRect(QPoint(x1, row), QPoint(x2, row))
-                                 : QRect(QPoint(std::min(span.left(), x1), row), QPoint(std::max(span.right(), x2), row));
+            span = span.isNull() ? QRect(QPoint(covered.left(), row), QPoint(covered.right(), row))
+                                 : QRect(QPoint(std::min(span.left(), covered.left()), row),
+                                         QPoint(std::max(span.right(), covered.right()), row));
         }
     }
     QList<QRect> rects;
@@ -349,13 +366,6 @@ void TVobiForm::LeaveDirectPush()
     update();
 }
 
-QRect TVobiForm::DeviceRect(const QRect& logical, qreal ratio) const
-{
-    return QRect(QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
-                 QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
-                        int(std::ceil((logical.bottom() + 1) * ratio)) - 1));
-}
-
 void TVobiForm::ShowChanged(const platform::ChangedArea& area)
 {
     const QImage& picture = HandBuffer.Image();
@@ -363,11 +373,7 @@ void TVobiForm::ShowChanged(const platform::ChangedArea& area)
     // Elsewhere the widget repaints the window pixels that hold the changed device pixels.
     const qreal ratio = picture.isNull() ? 1.0 : picture.devicePixelRatio();
     QRegion region;
-    for (const platform::PixelRect& r : area.Rects()) {
-        const int left = int(std::floor(r.x / ratio)), top = int(std::floor(r.y / ratio));
-        const int right = int(std::ceil((r.x + r.width) / ratio)), bottom = int(std::ceil((r.y + r.height) / ratio));
-        region += QRect(left, top, right - left, bottom - top);
-    }
+    for (const platform::PixelRect& r : area.Rects()) region += WindowRectOf(r, ratio);
     update(region);
 }
 
@@ -455,7 +461,7 @@ void TVobiForm::PaintDirect(const QRegion& logical)
     // whose bounding box is the whole window.
     std::vector<platform::PixelRect> rects;
     for (const QRect& r : logical) {
-        const QRect area = DeviceRect(r, picture.devicePixelRatio()) & picture.rect();
+        const QRect area = DeviceRectOf(r, picture.devicePixelRatio()) & picture.rect();
         if (!area.isEmpty()) rects.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     if (!rects.empty() && !push_->Push(picture, rects)) LeaveDirectPush();
@@ -486,7 +492,7 @@ void TVobiForm::paintEvent(QPaintEvent* event)
     // to its thread pool, and waking those threads once a second costs the
     // clock more than the copy itself.
     constexpr int Band = 48;
-    const QRect area = DeviceRect(event->rect(), ratio) & picture.rect();
+    const QRect area = DeviceRectOf(event->rect(), ratio) & picture.rect();
     for (int top = area.top(); top <= area.bottom(); top += Band) {
         const QRect band(area.left(), top, area.width(), std::min(Band, area.bottom() + 1 - top));
         painter.drawImage(QPointF(band.left() / ratio, band.top() / ratio), picture, band);

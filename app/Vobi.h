@@ -135,7 +135,6 @@ private:
     void StartDirectPush();
     void LeaveDirectPush();
     void PaintDirect(const QRegion& logical);
-    QRect DeviceRect(const QRect& logical, qreal ratio) const;
     void ShowChanged(const platform::ChangedArea& area);
     void RefreshHands();
     void KeepOnScreen();

@@ -14,9 +14,9 @@ QColor ToQColor(Color color)
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
-Color FromQRgb(QRgb rgb)
+Color FromQColor(const QColor& color)
 {
-    return Color(qRed(rgb)) | (Color(qGreen(rgb)) << 8) | (Color(qBlue(rgb)) << 16);
+    return Color(color.red()) | (Color(color.green()) << 8) | (Color(color.blue()) << 16);
 }
 
 QRect ToQRect(const PixelRect& rect) { return QRect(rect.x, rect.y, rect.width, rect.height); }

@@ -17,8 +17,10 @@
 
 namespace platform {
 
+// 0x00BBGGRR <-> QColor: the canvas's pens and brushes, the settings
+// dialog's colour chooser.
 QColor ToQColor(Color color);
-Color FromQRgb(QRgb rgb);
+Color FromQColor(const QColor& color);
 QRect ToQRect(const PixelRect& rect);
 QRegion ToRegion(const ChangedArea& area);
 

@@ -4,12 +4,10 @@
 #include <QColorDialog>
 #include <QFileDialog>
 
-QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+#include "platform/ImageCanvas.h"
 
-TColor FromQColor(const QColor& color)
-{
-    return static_cast<TColor>(color.red()) | static_cast<TColor>(color.green()) << 8 | static_cast<TColor>(color.blue()) << 16;
-}
+using platform::FromQColor;
+using platform::ToQColor;
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "core/store/VobiControlRegistry.h"
 
-class QColor;
 class QWidget;
 
 class ColorChooser {
@@ -37,7 +36,3 @@ public:
 
     bool Execute(QWidget* parent);
 };
-
-// 0x00BBGGRR <-> QColor.
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor& color);

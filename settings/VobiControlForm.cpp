@@ -26,7 +26,6 @@
 #include "settings/WavePlayerControl.h"
 #include "ui_VobiControlForm.h"
 
-
 namespace {
 
 // The number in an edit; a text that is no number leaves with its control
@@ -64,7 +63,6 @@ void WidenRightToFit(QWidget* caption, int rightmost)
 }
 
 // A label tied to no control still shows its accelerator underlined.
-
 void UnderlineAccelerator(QLabel* label)
 {
     QString text = label->text().toHtmlEscaped();
