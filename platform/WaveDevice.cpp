@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +64,21 @@ std::filesystem::path PathOf(const std::string& utf8)
 
 }  // namespace
 
-WaveDevice::WaveDevice() { SetError(wave_error::None); }
+// Takes the audio thread's notices on the GUI thread. The audio thread posts
+// only a call by name; the notice itself waits under the device's mutex, so
+// nothing crosses between the threads outside that mutex. The receiver goes
+// with its device, and Qt drops the calls still posted to it.
+class WaveDevice::NoticeReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit NoticeReceiver(WaveDevice& device) : device_(device) {}
+    Q_INVOKABLE void Deliver() { device_.DeliverNotice(); }
+
+private:
+    WaveDevice& device_;
+};
+
+WaveDevice::WaveDevice() : noticeReceiver_(std::make_unique<NoticeReceiver>(*this)) { SetError(wave_error::None); }
 
 WaveDevice::~WaveDevice()
 {
@@ -277,8 +292,7 @@ void WaveDevice::FillOutput(void* device, uint8_t* stream, int length)
 {
     auto* self = static_cast<WaveDevice*>(device);
     const auto wanted = static_cast<std::size_t>(length);
-    enum class Notice { None, Ended, Lost } notice = Notice::None;
-    unsigned generation = 0;
+    Notice notice = Notice::None;
     {
         std::lock_guard lock(self->mutex_);
         // sound_ is replaced only while the output is closed.
@@ -290,7 +304,6 @@ void WaveDevice::FillOutput(void* device, uint8_t* stream, int length)
         if (self->running_ && Sdl()->GetAudioDeviceStatus(self->runningOutput_) == SDL_AUDIO_STOPPED) {
             self->running_ = false;
             notice = Notice::Lost;
-            generation = self->generation_;
         } else if (self->running_) {
             copied = std::min<std::size_t>(wanted, sound.length - std::min<std::size_t>(self->position_, sound.length));
             if (copied > 0) std::memcpy(stream, sound.samples + self->position_, copied);
@@ -298,23 +311,32 @@ void WaveDevice::FillOutput(void* device, uint8_t* stream, int length)
             if (self->position_ >= sound.length) {
                 self->running_ = false;
                 notice = Notice::Ended;
-                generation = self->generation_;
             }
         }
         std::memset(stream + copied, sound.silence, wanted - copied);
+        if (notice != Notice::None) {
+            self->pendingNotice_ = notice;
+            self->pendingGeneration_ = self->generation_;
+        }
     }
     if (notice == Notice::None) return;
-    // The device may be gone by the time the GUI thread takes the notice.
-    std::weak_ptr<const bool> alive = self->alive_;
-    if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            application,
-            [self, alive, generation, notice] {
-                if (!alive.lock()) return;
-                if (notice == Notice::Ended) self->DeliverEnd(generation);
-                else self->DeliverLoss(generation);
-            },
-            Qt::QueuedConnection);
+    // A call by name, with no data of ours in it: what it carries waits
+    // under the mutex. (A functor made here would be read on the GUI thread
+    // behind Qt's own locks, which ThreadSanitizer cannot see.)
+    QMetaObject::invokeMethod(self->noticeReceiver_.get(), "Deliver", Qt::QueuedConnection);
+}
+
+void WaveDevice::DeliverNotice()
+{
+    Notice notice = Notice::None;
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        notice = std::exchange(pendingNotice_, Notice::None);
+        generation = pendingGeneration_;
+    }
+    if (notice == Notice::Ended) DeliverEnd(generation);
+    else if (notice == Notice::Lost) DeliverLoss(generation);
 }
 
 void WaveDevice::DeliverEnd(unsigned generation)
@@ -355,3 +377,5 @@ WaveDevice& TheWaveDevice()
 }
 
 }  // namespace platform
+
+#include "WaveDevice.moc"

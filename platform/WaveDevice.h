@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+class QObject;
+
 namespace platform {
 
 namespace wave_error {
@@ -89,6 +91,9 @@ public:
 private:
     struct Sound;
 
+    class NoticeReceiver;
+    enum class Notice { None, Ended, Lost };
+
     static void FillOutput(void* device, uint8_t* stream, int length);
     void SetError(int code);
     [[noreturn]] void Fail(int code);
@@ -97,6 +102,7 @@ private:
     bool StartOutput();
     void StopOutput();
     void ReleaseAudio();
+    void DeliverNotice();
     void DeliverEnd(unsigned generation);
     void DeliverLoss(unsigned generation);
     void EndInFailure();
@@ -110,7 +116,8 @@ private:
     FailureHandler whenFailed_;  // of the sound playing now
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    // Lives on the GUI thread; SDL's thread posts it a call by name.
+    std::unique_ptr<QObject> noticeReceiver_;
 
     // Shared with SDL's audio thread.
     mutable std::mutex mutex_;
@@ -118,6 +125,8 @@ private:
     bool running_ = false;      // samples are flowing from the sound
     uint32_t runningOutput_ = 0;  // the output they flow to, for SDL's thread
     unsigned generation_ = 0;   // bumped by every command, so a late end notice is dropped
+    Notice pendingNotice_ = Notice::None;  // for the GUI thread to take
+    unsigned pendingGeneration_ = 0;
 };
 
 // The program's one wave device, program-wide so that the alarm plays the

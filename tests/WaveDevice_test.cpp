@@ -226,6 +226,22 @@ TEST_F(WaveDeviceTest, StoppedOrClosedSoundSendsNoEndNotice)
     EXPECT_FALSE(device.IsPlaying());
 }
 
+// The end is posted to the GUI thread; a device gone before that thread
+// takes it must not be reached.
+TEST_F(WaveDeviceTest, EndPostedToADeviceSinceDestroyedIsDropped)
+{
+    int endsHeard = 0;
+    {
+        WaveDevice doomed;
+        doomed.Subscribe([&](WaveDevice::Event event) { endsHeard += event == WaveDevice::Event::Ended; });
+        doomed.Open(folder.WriteWave("brief.wav", 20));
+        doomed.Play();
+        QThread::msleep(300);  // SDL's thread reaches the end and posts it; no event loop runs
+    }
+    Idle(200);
+    EXPECT_EQ(endsHeard, 0);
+}
+
 TEST_F(WaveDeviceTest, PlayWhilePlayingGoesOn)
 {
     device.Open(folder.WriteWave("long.wav", 3000));
