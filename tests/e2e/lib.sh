@@ -208,8 +208,8 @@ EOF
 }
 
 file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
-grows() {  # grows FILE: larger after half a second
-  local before after
-  before=$(file_size "$1"); sleep 0.5; after=$(file_size "$1")
-  [ "$after" -gt "$before" ]
-}
+larger_than() { [ "$(file_size "$1")" -gt "$2" ]; }  # larger_than FILE BYTES
+# grows FILE: larger within a few seconds. SDL's disk output reaches the file
+# in blocks about half a second apart, so a look after half a second can fall
+# between two of them.
+grows() { wait_until 3 larger_than "$1" "$(file_size "$1")"; }
