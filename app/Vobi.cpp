@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/WindowPlacement.h"
+#include "core/picture/SpanRasteriser.h"
 #include "core/system/ErrorGuard.h"
 #include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include "core/picture/SpanRasteriser.h"
+
 namespace platform {
 
 Picture::Picture() : canvas_(image_, &changes_) { changes_.version = NextVersion(); }

@@ -12,7 +12,6 @@
 #include "core/picture/ChangedArea.h"
 #include "core/picture/DrawingLog.h"
 #include "core/picture/IncrementalRedraw.h"
-#include "core/picture/SpanRasteriser.h"  // EllipseCover, for the window's shape
 #include "platform/ImageCanvas.h"
 
 namespace platform {

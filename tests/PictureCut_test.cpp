@@ -7,6 +7,7 @@
 
 #include <QColor>
 
+#include "core/picture/SpanRasteriser.h"
 #include "platform/Picture.h"
 
 namespace {

@@ -43,23 +43,6 @@ namespace {
 
 constexpr TColor Blue = 0x00FF0000;
 
-// The record as the registry store creates it on the first run.
-TConfig Defaults()
-{
-    TConfig c;
-    c.SecondHand = true;
-    c.Ticks = false;
-    c.HeadColor = Blue;
-    c.AutoMode = true;
-    c.MoveEyes = false;
-    c.SmoothMove = false;
-    c.Interval = 1000;
-    c.AlarmOn = false;
-    c.AlarmHour = 0;
-    c.AlarmMinute = 0;
-    return c;
-}
-
 struct Shown {
     MessageKind kind;
     std::string text;
@@ -71,7 +54,7 @@ protected:
     {
         platform::SetMessagePresenter([this](MessageKind kind, const std::string& text) { shown.push_back({kind, text}); });
         platform::TheWaveDevice().Close();
-        form = std::make_unique<TControlForm>(Defaults());
+        form = std::make_unique<TControlForm>(DefaultConfig());
         form->ColorDialog1.Run = [this](TColor offered, QWidget*) {
             colorsOffered.push_back(offered);
             return colorAnswer;
@@ -166,7 +149,7 @@ TEST_F(ControlFormTest, WindowAsLaidOut)
         // The clock stands on the last screen listed.
         const platform::DesktopRect clock = l.screens.back().total;
         platform::SetMainWindowSource([clock] { return std::optional(platform::DesktopRect{clock.x + 10, 10, 100, 100}); });
-        EXPECT_EQ(TControlForm(Defaults()).pos(), l.place) << l.screens.back().total.x << "," << l.screens.back().total.width;
+        EXPECT_EQ(TControlForm(DefaultConfig()).pos(), l.place) << l.screens.back().total.x << "," << l.screens.back().total.width;
     }
     platform::SetMainWindowSource({});
     platform::SetScreensSource({});
@@ -352,8 +335,8 @@ TEST_F(ControlFormTest, DefaultsButtonFillsTheControlsAndOnlyOkStoresThem)
         EXPECT_FALSE(form->AlarmHourEdit->isEnabled());
         EXPECT_EQ(form->WaveNameEdit->text(), "");
         (confirm ? form->OKButton : form->CancelButton)->click();
-        EXPECT_EQ(form->Config, confirm ? Defaults() : custom) << confirm;
-        EXPECT_EQ(form->Confirmed(), confirm ? std::optional(Defaults()) : std::nullopt) << confirm;
+        EXPECT_EQ(form->Config, confirm ? DefaultConfig() : custom) << confirm;
+        EXPECT_EQ(form->Confirmed(), confirm ? std::optional(DefaultConfig()) : std::nullopt) << confirm;
         // The open wave is none of the defaults' business.
         EXPECT_TRUE(platform::TheWaveDevice().IsOpen());
         EXPECT_EQ(platform::TheWaveDevice().FileName(), wave);
@@ -743,7 +726,7 @@ TEST_F(ControlFormTest, IntervalForms)
         {"abc", std::nullopt}, {"-5", std::nullopt},
     };
     for (const auto& c : cases) {
-        form = std::make_unique<TControlForm>(Defaults());
+        form = std::make_unique<TControlForm>(DefaultConfig());
         Show();
         form->SecondHandCheck->setChecked(false);
         form->IntervalEdit->setText(c.text);
@@ -759,7 +742,7 @@ TEST_F(ControlFormTest, IntervalForms)
             EXPECT_EQ(shown[0].kind, MessageKind::Error);
             EXPECT_TRUE(form->isVisible()) << c.text;
             EXPECT_EQ(form->focusWidget(), form->IntervalEdit) << c.text;
-            EXPECT_EQ(form->Config, Defaults()) << c.text;  // not even the second hand
+            EXPECT_EQ(form->Config, DefaultConfig()) << c.text;  // not even the second hand
         }
     }
 }
@@ -772,7 +755,7 @@ TEST_F(ControlFormTest, RefusedAlarmTimeStoresNothingAndFocusesItsBox)
         bool hourFails;
     } cases[] = {{"+", "0", true}, {"1.5", "0", true}, {"7", "-", false}, {"7", "0.5", false}};
     for (const auto& c : cases) {
-        form = std::make_unique<TControlForm>(Defaults());
+        form = std::make_unique<TControlForm>(DefaultConfig());
         Show();
         form->IntervalEdit->setText("500");
         form->AlarmCheck->setChecked(true);
@@ -782,7 +765,7 @@ TEST_F(ControlFormTest, RefusedAlarmTimeStoresNothingAndFocusesItsBox)
         form->OKButton->click();
         EXPECT_EQ(shown.size(), 1u) << c.hour << ":" << c.minute;
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->Config, Defaults());
+        EXPECT_EQ(form->Config, DefaultConfig());
         EXPECT_EQ(form->focusWidget(), (c.hourFails ? form->AlarmHourEdit : form->AlarmMinuteEdit)->lineEdit());
         EXPECT_EQ(form->IntervalEdit->text(), "500");  // the other edits stay
     }
@@ -820,7 +803,7 @@ TEST_F(ControlFormTest, EscapeDoesNotClose)
 
 TEST_F(ControlFormTest, ControlFormEmptiesWhenTheDialogIsReleased)
 {
-    QPointer<TControlForm> ControlForm = new TControlForm(Defaults());
+    QPointer<TControlForm> ControlForm = new TControlForm(DefaultConfig());
     ControlForm->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ControlForm.isNull());

@@ -38,12 +38,6 @@ const TConfigBlock kDefaultBlock = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x
                                     0xE8, 0x03, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-std::wstring Wide(const std::string& text)
-{
-    const std::u16string units = platform::Utf8ToUtf16(text);
-    return std::wstring(units.begin(), units.end());
-}
-
 // A REG_SZ as the registry holds it: UTF-16LE with its terminator.
 std::vector<uint8_t> Utf16Bytes(const std::u16string& text)
 {
@@ -97,11 +91,11 @@ protected:
 
     void TearDown() override
     {
-        RegDeleteTreeW(HKEY_CURRENT_USER, Wide(base).c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, platform::Utf8ToWide(base).c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TockabelleTests");  // only when no other test uses it
     }
 
-    std::wstring Full(const std::string& path) const { return Wide(base + "\\" + path); }
+    std::wstring Full(const std::string& path) const { return platform::Utf8ToWide(base + "\\" + path); }
 
     void SetRaw(const std::string& name, DWORD type, const std::vector<uint8_t>& data, const std::string& path = kKey)
     {
@@ -109,7 +103,7 @@ protected:
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Full(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                   KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, Wide(name).c_str(), 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, platform::Utf8ToWide(name).c_str(), 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
         RegCloseKey(key);
     }
 
@@ -120,9 +114,9 @@ protected:
         if (RegOpenKeyExW(HKEY_CURRENT_USER, Full(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
         RawValue value;
         DWORD size = 0;
-        if (RegQueryValueExW(key, Wide(name).c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, platform::Utf8ToWide(name).c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
             value.data.resize(size);
-            RegQueryValueExW(key, Wide(name).c_str(), nullptr, &value.type, value.data.data(), &size);
+            RegQueryValueExW(key, platform::Utf8ToWide(name).c_str(), nullptr, &value.type, value.data.data(), &size);
         }
         RegCloseKey(key);
         return value;
@@ -330,7 +324,7 @@ TEST_F(StoreOnWindowsRegistry, FirstRunRegistersDefaultsOnceFromTheScreenSize)
     } cases[] = {{1024, 768, 256, 256}, {1280, 1024, 320, 341}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenWidth);
-        RegDeleteTreeW(HKEY_CURRENT_USER, Wide(base).c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, platform::Utf8ToWide(base).c_str());
         shown.clear();
         config = TConfig{};
         window = Rect{};

@@ -25,16 +25,6 @@ namespace platform::hive {
 
 namespace {
 
-// The wide-character calls take UTF-16, as the registry's do.
-std::wstring Wide(const std::string& text)
-{
-    const std::u16string units = Utf8ToUtf16(text);
-    return std::wstring(units.begin(), units.end());
-}
-
-std::string Narrow(const std::wstring& wide) { return Utf16ToUtf8(std::u16string(wide.begin(), wide.end())); }
-
-
 }  // namespace
 
 // The system's text for the last failed call.
@@ -49,20 +39,20 @@ std::string SystemReason()
     if (buffer) ::LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
-    return text.empty() ? "error " + std::to_string(code) : Narrow(text);
+    return text.empty() ? "error " + std::to_string(code) : WideToUtf8(text);
 }
 
 FileBytes ReadStore(const std::string& path)
 {
     FileBytes file;
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return file;
         file.reason = SystemReason();
         // A folder does not open as a file at all; it is no file, as elsewhere.
-        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             file.outcome = ReadOutcome::NotAFile;
             return file;
@@ -94,7 +84,7 @@ bool IsOtherThanAFile(const std::string&) { return false; }
 
 bool CanOpenForWriting(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(handle);
@@ -103,7 +93,7 @@ bool CanOpenForWriting(const std::string& path)
 
 bool CanCreate(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(handle);
@@ -114,7 +104,7 @@ bool CanCreate(const std::string& path)
 // in one step that also reaches the disk. Nothing on success, else the reason.
 std::optional<std::string> ReplaceStore(const std::string& path, const std::string& temporary, const std::string& text)
 {
-    const std::wstring wideTemporary = Wide(temporary);
+    const std::wstring wideTemporary = Utf8ToWide(temporary);
     const HANDLE handle =
         ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
@@ -129,7 +119,7 @@ std::optional<std::string> ReplaceStore(const std::string& path, const std::stri
     }
     if (!failure && !::FlushFileBuffers(handle)) failure = Format(Tr("RegistryHive", "'%1' をディスクに書き出せません: %2"), temporary, SystemReason());
     ::CloseHandle(handle);
-    if (!failure && !::MoveFileExW(wideTemporary.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!failure && !::MoveFileExW(wideTemporary.c_str(), Utf8ToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         failure = Format(Tr("RegistryHive", "'%1' を置き換えられません: %2"), path, SystemReason());
     if (failure) ::DeleteFileW(wideTemporary.c_str());
     return failure;
@@ -140,7 +130,7 @@ std::optional<std::string> ReplaceStore(const std::string& path, const std::stri
 // once; a copy only where the file system has no links (FAT).
 bool KeepCopy(const std::string& path, const std::string& aside)
 {
-    const std::wstring from = Wide(path), to = Wide(aside);
+    const std::wstring from = Utf8ToWide(path), to = Utf8ToWide(aside);
     if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
     const DWORD error = ::GetLastError();
     if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) return false;
@@ -163,10 +153,10 @@ std::string DefaultStorePath()
     const wchar_t* appData = ::_wgetenv(L"APPDATA");
     std::string base;
     if (appData && *appData) {
-        base = Narrow(appData);
+        base = WideToUtf8(appData);
     } else {
         const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
-        base = (profile && *profile ? Narrow(profile) : std::string(".")) + "\\AppData\\Roaming";
+        base = (profile && *profile ? WideToUtf8(profile) : std::string(".")) + "\\AppData\\Roaming";
     }
     while (base.size() > 3 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
     return base + "\\Ruvo\\Tockabelle.reg";

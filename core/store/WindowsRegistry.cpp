@@ -15,12 +15,6 @@ namespace platform {
 
 namespace {
 
-std::wstring Wide(const std::string& text)
-{
-    const std::u16string units = Utf8ToUtf16(text);
-    return std::wstring(units.begin(), units.end());
-}
-
 HKEY Handle(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 
 // A REG_SZ as the program keeps it: UTF-8 up to the first NUL. A text stored
@@ -46,7 +40,7 @@ RegistryKey WindowsRegistry::OpenKey(const std::string& path, bool create)
     std::string full = base_;
     if (!full.empty() && !path.empty()) full += '\\';
     full += path;
-    const std::wstring name = Wide(full);
+    const std::wstring name = Utf8ToWide(full);
     HKEY key = nullptr;
     const LSTATUS status =
         create ? RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -64,7 +58,7 @@ void WindowsRegistry::CloseKey(RegistryKey key)
 std::optional<RegistryValue> WindowsRegistry::QueryValue(RegistryKey key, const std::string& name)
 {
     if (key == 0) return std::nullopt;
-    const std::wstring valueName = Wide(name);
+    const std::wstring valueName = Utf8ToWide(name);
     // The size first, then the bytes; a value that grows in between is asked again.
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD type = 0;
@@ -91,7 +85,7 @@ bool WindowsRegistry::SetValue(RegistryKey key, const std::string& name, const R
     if (key == 0) return false;
     const std::vector<uint8_t> data =
         value.type == RegistryType::String ? TextToRegistry(value.data) : value.data;
-    const LSTATUS status = RegSetValueExW(Handle(key), Wide(name).c_str(), 0, static_cast<DWORD>(value.type),
+    const LSTATUS status = RegSetValueExW(Handle(key), Utf8ToWide(name).c_str(), 0, static_cast<DWORD>(value.type),
                                           data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
     return status == ERROR_SUCCESS;
 }

@@ -112,6 +112,16 @@ std::string Utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
+#ifdef _WIN32
+std::wstring Utf8ToWide(std::string_view text)
+{
+    const std::u16string units = Utf8ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string WideToUtf8(std::wstring_view text) { return Utf16ToUtf8(std::u16string(text.begin(), text.end())); }
+#endif
+
 std::string Utf16LeToUtf8(std::string_view bytes, bool stopAtNul)
 {
     std::u16string units;

@@ -45,4 +45,11 @@ std::string ValidUtf8(std::string_view text);
 std::string FoldCase(std::string_view text);
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+#ifdef _WIN32
+// The wide-character calls of Windows take UTF-16 in wchar_t, with the same
+// replacements as above.
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+#endif
+
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
+// Environment texts are UTF-8 here, as everywhere in the program; the narrow
+// calls would take them in the system's code page.
+#include "core/text/TextEncoding.h"
 #endif
 
 namespace {
@@ -21,32 +23,12 @@ std::filesystem::path FromUtf8(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-#ifdef _WIN32
-// Environment texts are UTF-8 here, as everywhere in the program; the
-// narrow calls would take them in the system's code page.
-std::wstring Wide(const std::string& text)
-{
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(std::size_t(::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
-    return wide;
-}
-
-std::string Narrow(const wchar_t* wide)
-{
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    std::string text(std::size_t(length > 0 ? length : 1), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-    text.pop_back();
-    return text;
-}
-#endif
-
 const char* GetVariable(const std::string& name, std::string& storage)
 {
 #ifdef _WIN32
-    const wchar_t* value = ::_wgetenv(Wide(name).c_str());
+    const wchar_t* value = ::_wgetenv(platform::Utf8ToWide(name).c_str());
     if (!value) return nullptr;
-    storage = Narrow(value);
+    storage = platform::WideToUtf8(value);
     return storage.c_str();
 #else
     (void)storage;
@@ -57,7 +39,7 @@ const char* GetVariable(const std::string& name, std::string& storage)
 void SetVariable(const std::string& name, const std::string* value)
 {
 #ifdef _WIN32
-    ::_wputenv_s(Wide(name).c_str(), value ? Wide(*value).c_str() : L"");
+    ::_wputenv_s(platform::Utf8ToWide(name).c_str(), value ? platform::Utf8ToWide(*value).c_str() : L"");
 #else
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
     else ::unsetenv(name.c_str());
