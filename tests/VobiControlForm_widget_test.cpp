@@ -452,6 +452,8 @@ TEST_F(ControlFormTest, ScreenReadersReadEveryControlsNameAndHint)
         {form->AlarmCheck, "アラームを鳴らす(A)", "アラームを鳴らす／鳴らさないを切り替えます。"},
         {form->AlarmHourEdit->lineEdit(), "アラーム時刻（時）", "アラーム時刻を24時間制で設定して下さい。"},
         {form->AlarmMinuteEdit->lineEdit(), "アラーム時刻（分）", "アラーム時刻を24時間制で設定して下さい。"},
+        {form->AlarmHourEdit->upButton(), "増やす", ""},
+        {form->AlarmMinuteEdit->downButton(), "減らす", ""},
         {form->WaveNameEdit, "Waveファイル名：", "Waveファイルを鳴らしたいときは、ここに設定して下さい。"},
         {form->FileFindButton, "参照(V)", "ファイル一覧からWaveファイルを選択します。"},
         {form->WavePlayer->playButton(), "再生", "設定したWaveファイルをテスト演奏します。"},

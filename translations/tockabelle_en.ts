@@ -244,6 +244,17 @@
     </message>
 </context>
 <context>
+    <name>SpinEdit</name>
+    <message>
+        <source>増やす</source>
+        <translation>Increase</translation>
+    </message>
+    <message>
+        <source>減らす</source>
+        <translation>Decrease</translation>
+    </message>
+</context>
+<context>
     <name>TControlForm</name>
     <message>
         <source>Tockabellの設定</source>
