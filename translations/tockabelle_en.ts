@@ -334,7 +334,7 @@
     </message>
     <message>
         <source>目盛りを付ける(&amp;T)</source>
-        <translation>&amp;Ticks at 12, 3, 6, 9</translation>
+        <translation>&amp;Ticks: 12, 3, 6, 9</translation>
     </message>
     <message>
         <source>色の設定(&amp;C)</source>

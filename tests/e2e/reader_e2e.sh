@@ -188,7 +188,7 @@ if command -v dbus-daemon >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] 
 |Message:|Sets the message the alarm shows, if any.
 |Play|Plays the chosen WAV file as a test.
 |Stop|
-|Ticks at 12, 3, 6, 9|Marks the hours 12, 3, 6 and 9 on the face.
+|Ticks: 12, 3, 6, 9|Marks the hours 12, 3, 6 and 9 on the face.
 |OK|Applies the changes and closes this window.
 READ
     nameless=$(grep -E '^(text|push button|check box|spin button|password text)\|\|' "$WORK/read.txt")
