@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 bool WouldStartSessionBus(const std::string& address, const std::string& runtimeDir,
                           const std::function<bool(const std::string&)>& isSocket)
@@ -14,6 +16,7 @@ bool WouldStartSessionBus(const std::string& address, const std::string& runtime
 
 void StartNoSessionBus()
 {
+#ifndef _WIN32
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     const auto isSocket = [](const std::string& path) {
@@ -22,4 +25,5 @@ void StartNoSessionBus()
     };
     if (WouldStartSessionBus(address ? address : "", runtimeDir ? runtimeDir : "", isSocket))
         ::setenv("DBUS_SESSION_BUS_ADDRESS", NoSessionBus, 1);
+#endif
 }

@@ -19,5 +19,6 @@ bool WouldStartSessionBus(const std::string& address, const std::string& runtime
                           const std::function<bool(const std::string&)>& isSocket);
 
 // Before the application object is made: where libdbus would start a bus,
-// DBUS_SESSION_BUS_ADDRESS names none.
+// DBUS_SESSION_BUS_ADDRESS names none. Nothing on Windows, which has no
+// session bus.
 void StartNoSessionBus();
