@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "core/store/RegistryHive.h"
 #include "core/text/Translation.h"
 
 #ifndef TOCKABELLE_VERSION
@@ -84,6 +85,12 @@ CommandLineAnswer ParseCommandLine(const QStringList& arguments)
         const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, firstLineEnd, UsageLine(program));
         text.replace(QStringLiteral("\nOptions:\n"), QLatin1Char('\n') + Text(platform::Tr("CommandLine", "オプション:")) + QLatin1Char('\n'));
+        // Where the settings are kept, and that Qt's own options reach Qt.
+        text += QLatin1Char('\n');
+#ifndef _WIN32
+        text += Text(platform::Format(platform::Tr("CommandLine", "設定ファイル: %1"), platform::RegistryHive::DefaultPath())) + QLatin1Char('\n');
+#endif
+        text += Text(platform::Tr("CommandLine", "Qt の標準オプション（-display、-platform など）も受け付けます。")) + QLatin1Char('\n');
         return {CommandLineAnswer::Action::PrintHelp, text, 0};
     }
     if (parser.isSet(version)) {

@@ -17,6 +17,7 @@
 #include "app/DesktopSetup.h"
 #include "app/DisplayChoice.h"
 #include "app/Session.h"
+#include "app/SessionBus.h"
 #include "app/Vobi.h"
 #include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
     // Nowhere to show the clock: one line, and nothing touched (no store, no lock).
     if (!ChooseWindowSystem(argc, argv)) return 1;
+    // The desktop's session bus, or none: the clock starts no bus of its own.
+    StartNoSessionBus();
     HoldMessagesWhileConnecting();
     QApplication application(argc, argv);
     PassOnConnectMessages();

@@ -10,8 +10,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTime>
 #include <QTimer>
+#include <QWidgetAction>
 #include <QWindow>
 
 #include <cmath>
@@ -50,10 +53,52 @@ struct ReleaseLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-// What assistive technology reads out for the clock: the time it shows.
+// What assistive technology reads out for the clock: the time it shows (its
+// name is the window's title). Only on a window that is shown: the first
+// accessibility call brings up Qt's accessibility bridge, which looks for the
+// session bus; Qt does that itself once the window is shown, and the clock
+// must not do it earlier and keep its first map waiting.
 void DescribeTime(QWidget& clock, const platform::LocalTimeRecord& time)
 {
+    if (!clock.isVisible()) return;
     clock.setAccessibleDescription(QLocale().toString(QTime(time.hour, time.minute), QLocale::ShortFormat));
+}
+
+// Describes the clock as soon as it has been shown, after Qt's own show is
+// done (see DescribeTime).
+class DescribeWhenShown : public QObject {
+public:
+    explicit DescribeWhenShown(TVobiForm& clock) : QObject(&clock), clock_(clock) { clock.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &clock_ && event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { DescribeTime(clock_, clock_.NowTime); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    TVobiForm& clock_;
+};
+
+// The menu's fourth row, empty, which does nothing: a row of an item's
+// height, but a separator to the keyboard (the arrow keys pass it) and to
+// assistive technology (readers skip it), not an item without a name.
+QAction* EmptyRow(QMenu& menu)
+{
+    auto* row = new QWidgetAction(&menu);
+    auto* blank = new QWidget;
+    QStyleOptionMenuItem item;
+    item.initFrom(&menu);
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    const QSize text(0, menu.fontMetrics().height());
+    const int height = menu.style()->sizeFromContents(QStyle::CT_MenuItem, &item, text, &menu).height();
+    // The menu lays out a row only where its widget has some width.
+    blank->setMinimumSize(1, height);
+    blank->setMaximumHeight(height);
+    row->setDefaultWidget(blank);
+    row->setSeparator(true);
+    return row;
 }
 
 // The window pixels that hold any part of a rectangle of device pixels, and
@@ -118,7 +163,7 @@ TVobiForm::TVobiForm(QWidget* parent)
     GoTo1->setChecked(true);
     GoTo1->setEnabled(false);
 
-    auto* unnamedItem = new QAction(QString(), this);
+    QAction* unnamedItem = EmptyRow(*PopupMenu1);
     for (QAction* item : {GoTo1, Size1, Config1, unnamedItem, Exit1}) {
         item->setShortcutVisibleInContextMenu(true);
         PopupMenu1->addAction(item);
@@ -130,7 +175,7 @@ TVobiForm::TVobiForm(QWidget* parent)
     openMenu->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
     connect(openMenu, &QAction::triggered, this, [this] { PopupMenu1->popup(mapToGlobal(rect().center())); });
     addAction(openMenu);
-    setAccessibleName(QString::fromStdString(platform::ApplicationTitle()));
+    new DescribeWhenShown(*this);
 
     auto bind = [this](QAction* item, void (TVobiForm::*handler)()) {
         connect(item, &QAction::triggered, this, [this, handler] { platform::Guarded([this, handler] { (this->*handler)(); }); });

@@ -1,7 +1,10 @@
-# cmake -P: writes the manual page from the program's own --help, so that the
-# two never tell different stories. PROGRAM, LOCALE (the language of the
-# page), VERSION, OUTPUT (gzip-compressed), and the headings NAME_HEADING,
-# SYNOPSIS_HEADING, DESCRIPTION_HEADING in that language.
+# cmake -P: writes the manual page: its name, synopsis, description and
+# options from the program's own --help, so that the two never tell different
+# stories, then the manual's own sections (the clock, its settings and alarm,
+# files, environment, exit status) from BODY, written in roff for the page's
+# language. PROGRAM, LOCALE (the language of the page), VERSION, BODY, OUTPUT
+# (gzip-compressed), and the headings NAME_HEADING, SYNOPSIS_HEADING,
+# DESCRIPTION_HEADING in that language.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=${LOCALE} LANG=${LOCALE} LANGUAGE= ${PROGRAM} --help
   OUTPUT_VARIABLE help RESULT_VARIABLE failed)
 if(failed)
@@ -44,6 +47,9 @@ foreach(line ${option_lines})
     string(APPEND page ".TP\n\\fB${names}\\fR\n${what}\n")
   endif()
 endforeach()
+
+file(READ ${BODY} body)
+string(APPEND page "${body}")
 
 get_filename_component(folder ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})

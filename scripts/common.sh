@@ -14,6 +14,7 @@ TOCKABELLE_PACKAGES=(
   fonts-ipafont-gothic
   qt6-translations-l10n qt6-l10n-tools locales lintian
   dpkg-dev desktop-file-utils appstream
+  dbus-x11 at-spi2-core python3-pyatspi
 )
 
 # The Windows build of the core and Wine to run its tests. Installed when the

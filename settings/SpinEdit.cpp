@@ -44,6 +44,9 @@ SpinEdit::SpinEdit(QWidget* parent)
 
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(edit_);
+    // The arrows show no text; assistive technology reads what they do.
+    up_->setAccessibleName(tr("増やす"));
+    down_->setAccessibleName(tr("減らす"));
     edit_->setText(QStringLiteral("0"));
     edit_->installEventFilter(this);
     connect(up_, &QToolButton::clicked, this, [this] { platform::Guarded([this] { stepBy(1); }); });

@@ -62,15 +62,22 @@ void WidenRightToFit(QWidget* caption, int rightmost)
     if (needed > room.width()) caption->resize(needed, room.height());
 }
 
-// A label tied to no control still shows its accelerator underlined.
-void UnderlineAccelerator(QLabel* label)
+// The hint a control shows on the status line is what assistive technology
+// reads as its description; a compound control's part that takes the focus
+// (a spin edit's text box) carries it too.
+void Describe(QWidget* control, const QString& hint)
 {
-    QString text = label->text().toHtmlEscaped();
-    const qsizetype mark = text.indexOf(QStringLiteral("&amp;"));
-    if (mark < 0 || mark + 5 >= text.size()) return;
-    text.replace(mark, 6, QStringLiteral("<u>") + text.at(mark + 5) + QStringLiteral("</u>"));
-    label->setTextFormat(Qt::RichText);
-    label->setText(text);
+    control->setAccessibleDescription(hint);
+    if (QWidget* focused = control->focusProxy()) focused->setAccessibleDescription(hint);
+}
+
+// A field whose caption is not one label of its own (the alarm's hour and
+// minute stand between the time's caption and their units) is named here,
+// on the field and on its part that takes the focus.
+void Name(QWidget* field, const QString& name)
+{
+    field->setAccessibleName(name);
+    if (QWidget* focused = field->focusProxy()) focused->setAccessibleName(name);
 }
 
 }  // namespace
@@ -125,7 +132,6 @@ TControlForm::TControlForm(const TConfig& config, QWidget* parent)
     dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});  // not a text: font names
     dialogFont.setPixelSize(12);
     setFont(dialogFont);
-    UnderlineAccelerator(IntervalLabel);
     FitCaptions();
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
@@ -184,6 +190,18 @@ TControlForm::TControlForm(const TConfig& config, QWidget* parent)
         widget->installEventFilter(this);
     }
 
+    // For assistive technology: each field is named by its label (the
+    // labels' buddies, in the layout, which also make their Alt+letter move
+    // the focus there), the two that share their labels by names of their
+    // own, the player's buttons by what they do; each control's hint is its
+    // description.
+    Name(AlarmHourEdit, tr("アラーム時刻（時）"));
+    Name(AlarmMinuteEdit, tr("アラーム時刻（分）"));
+    for (const auto& [widget, handler] : mouseMoveHandlers_) {
+        if (handler && !qobject_cast<const QLabel*>(widget)) Describe(const_cast<QWidget*>(widget), HintOf(handler));
+    }
+    Describe(WavePlayer->playButton(), HintOf(&TControlForm::TestPlayLabelMouseMove));
+
     AutoModeCheck->setFocus();
 }
 
@@ -191,7 +209,13 @@ TControlForm::~TControlForm() = default;
 
 void TControlForm::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous()) platform::AskForTitleBarOnly(winId());
+    if (!event->spontaneous()) {
+        platform::AskForTitleBarOnly(winId());
+        // The dialog is worked by the keyboard as much as by the mouse: it
+        // opens with its focus shown, as after a Tab, not hidden until the
+        // first key.
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous()) platform::Guarded([this] { FormShow(); });
 }
@@ -389,7 +413,20 @@ void TControlForm::DefaultButtonClick()
     AlarmMesEdit->clear();
 }
 
-void TControlForm::Hint(const QString& text) { StatusBar->showMessage(text); }
+void TControlForm::Hint(const QString& text)
+{
+    if (hintTaken_) *hintTaken_ = text;
+    else StatusBar->showMessage(text);
+}
+
+QString TControlForm::HintOf(Handler handler)
+{
+    QString text;
+    hintTaken_ = &text;
+    (this->*handler)();
+    hintTaken_ = nullptr;
+    return text;
+}
 
 void TControlForm::SecondHandCheckMouseMove() { Hint(tr("秒針の表示／非表示を切り替えます。")); }
 void TControlForm::TicksCheckMouseMove() { Hint(tr("12時から3時間毎の位置に目盛りを付けます。")); }

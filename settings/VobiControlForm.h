@@ -133,10 +133,15 @@ private:
 
     void FitCaptions();
     void SetAlarmControls(bool enabled);
+    // Shows a hint on the status line, or hands it to HintOf.
     void Hint(const QString& text);
+    // The text a hint handler shows, leaving the status line as it is.
+    QString HintOf(Handler handler);
     void MouseMovedOver(QWidget* widget);
 
     std::unique_ptr<Ui::TControlForm> ui_;
     // Every component that can receive the mouse, with its hint handler (or none).
     std::map<const QWidget*, Handler> mouseMoveHandlers_;
+    // Where a hint goes instead of the status line, while HintOf asks for it.
+    QString* hintTaken_ = nullptr;
 };

@@ -63,6 +63,9 @@ WavePlayerControl::WavePlayerControl(platform::WaveDevice& device, QWidget* pare
     row->addWidget(play_);
     row->addWidget(stop_);
     setFocusProxy(play_);
+    // The buttons show glyphs alone; assistive technology reads their names.
+    play_->setAccessibleName(tr("再生"));
+    stop_->setAccessibleName(tr("停止"));
     DrawGlyphs();
 
     connect(play_, &QToolButton::clicked, this, [this] { platform::Guarded([this] { PlayClick(); }); });

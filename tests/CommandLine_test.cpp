@@ -68,9 +68,23 @@ TEST(CommandLineTest, HelpListsTheProgramsOwnOptionsOnly)
     EXPECT_TRUE(help.starts_with("使い方: tockabelle [オプション]\n")) << help;
     EXPECT_NE(help.find("--help"), std::string::npos) << help;
     EXPECT_NE(help.find("--version"), std::string::npos) << help;
-    // Qt's options belong to Qt's documentation, not to the clock's help.
-    EXPECT_EQ(help.find("platform"), std::string::npos) << help;
+    // Qt's options belong to Qt's documentation: the help says they are
+    // taken, and lists none of them as the clock's own.
+    EXPECT_EQ(help.find("  -platform"), std::string::npos) << help;
+    EXPECT_EQ(help.find("--platform"), std::string::npos) << help;
+    EXPECT_NE(help.find("Qt の標準オプション（-display、-platform など）も受け付けます。\n"), std::string::npos) << help;
     EXPECT_EQ(help.find("<executable_name>"), std::string::npos) << help;
+}
+
+// The help tells where the settings are kept: the store's own path.
+TEST(CommandLineTest, HelpNamesTheSettingsFile)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/home/someone/conf");
+    const std::string help = ParseCommandLine(Arguments({"--help"})).text.toStdString();
+    EXPECT_NE(help.find("\n設定ファイル: /home/someone/conf/Ruvo/Tockabelle.reg\n"), std::string::npos) << help;
+    if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", saved);
 }
 
 TEST(CommandLineTest, VersionIsTheProjectsVersion)

@@ -83,7 +83,7 @@ TEST_F(LanguageTest, HelpFirstRunNoticeAndMenu)
                     {"--help's first line", help.section(QLatin1Char('\n'), 0, 0), "使い方: tockabelle [オプション]",
                      "Usage: tockabelle [options]"},
                     {"first-run notice", QString::fromStdString(shown[0].text), "Tockabelleの設定をシステムに登録します。",
-                     "Tockabelle will now register its settings on this computer."},
+                     "Tockabelle will now save its settings in ~/.config/Ruvo/Tockabelle.reg (in $XDG_CONFIG_HOME/Ruvo where that is set)."},
                     {"menu: move", clock->GoTo1->text(), "移動", "Move"},
                     {"menu: resize", clock->Size1->text(), "サイズ変更", "Resize"},
                     {"menu: settings", clock->Config1->text(), "設定", "Settings..."},

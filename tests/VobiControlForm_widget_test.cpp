@@ -6,6 +6,7 @@
 
 #include "core/system/Screen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -18,6 +19,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -189,7 +193,7 @@ TEST_F(ControlFormTest, ControlsAsLaidOut)
         {form->SmoothMoveCheck, form->MovementGroup, {16, 48, 129, 17}, "滑らかに動かす(&S)", true},
         {form->AutoModeCheck, form->MovementGroup, {16, 72, 193, 17}, "サイズ変更後、移動モードに(&M)", true},
         {form->IntervalEdit, form->MovementGroup, {16, 96, 57, 20}, "1000", true},
-        {form->IntervalLabel, form->MovementGroup, {80, 104, 92, 12}, "ミリ秒毎に更新(<u>R</u>)", true},
+        {form->IntervalLabel, form->MovementGroup, {80, 104, 92, 12}, "ミリ秒毎に更新(&R)", true},
         {form->AlarmCheck, form->AlarmGroup, {16, 24, 129, 17}, "アラームを鳴らす(&A)", true},
         {form->AlarmLabel, form->AlarmGroup, {24, 56, 114, 12}, "設定時刻（24時間制）：", true},
         {form->AlarmHourEdit, form->AlarmGroup, {144, 48, 49, 21}, "0", true},
@@ -230,7 +234,6 @@ TEST_F(ControlFormTest, ControlsAsLaidOut)
     EXPECT_TRUE(form->AutoModeCheck->isChecked());
     EXPECT_EQ(form->AlarmHourEdit->maxValue(), 23);
     EXPECT_EQ(form->AlarmMinuteEdit->maxValue(), 59);
-    EXPECT_EQ(form->IntervalLabel->buddy(), nullptr);
 }
 
 TEST_F(ControlFormTest, TabVisitsTheControlsInLayoutOrder)
@@ -425,6 +428,73 @@ TEST_F(ControlFormTest, HintsFollowThePointer)
         MoveOver(quiet, quiet == form.get() ? std::optional(QPoint(380, 150)) : std::nullopt);
         EXPECT_EQ(Status(), last) << quiet->objectName().toStdString();
     }
+}
+
+// What a screen reader says of each control: its name (the label beside a
+// field, the caption of a check box or button, a name of its own where the
+// control shows none) and its description (the control's hint). Read where
+// the focus lands: a spin edit's text box, the player's buttons.
+TEST_F(ControlFormTest, ScreenReadersReadEveryControlsNameAndHint)
+{
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    } table[] = {
+        {form->SecondHandCheck, "秒針を表示(H)", "秒針の表示／非表示を切り替えます。"},
+        {form->TicksCheck, "目盛りを付ける(T)", "12時から3時間毎の位置に目盛りを付けます。"},
+        {form->ColorButton, "色の設定(C)", "頭の色を変えます。"},
+        {form->EyeCheck, "目玉を動かす(E)", "マウスカーソルにあわせて目玉を動かします(未サポート)"},
+        {form->SmoothMoveCheck, "滑らかに動かす(S)", "長針と短針を毎秒毎／1分毎に動かします。"},
+        {form->AutoModeCheck, "サイズ変更後、移動モードに(M)", "サイズ変更の後、自動的に移動モードに復帰するようにします。"},
+        {form->IntervalEdit, "ミリ秒毎に更新(R)", "小さくすると更新間隔が短く、大きくすると長くなります。"},
+        {form->AlarmGroup, "アラーム", "アラームを設定できます。"},
+        {form->AlarmCheck, "アラームを鳴らす(A)", "アラームを鳴らす／鳴らさないを切り替えます。"},
+        {form->AlarmHourEdit->lineEdit(), "アラーム時刻（時）", "アラーム時刻を24時間制で設定して下さい。"},
+        {form->AlarmMinuteEdit->lineEdit(), "アラーム時刻（分）", "アラーム時刻を24時間制で設定して下さい。"},
+        {form->AlarmHourEdit->upButton(), "増やす", ""},
+        {form->AlarmMinuteEdit->downButton(), "減らす", ""},
+        {form->WaveNameEdit, "Waveファイル名：", "Waveファイルを鳴らしたいときは、ここに設定して下さい。"},
+        {form->FileFindButton, "参照(V)", "ファイル一覧からWaveファイルを選択します。"},
+        {form->WavePlayer->playButton(), "再生", "設定したWaveファイルをテスト演奏します。"},
+        {form->WavePlayer->stopButton(), "停止", ""},
+        {form->AlarmMesEdit, "表示メッセージ：", "表示したいメッセージがあれば、設定して下さい。"},
+        {form->OKButton, "OK", "設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。"},
+        {form->CancelButton, "キャンセル", "設定の変更をキャンセルして、このウィンドウを閉じます。"},
+        {form->DefaultButton, "デフォルトに戻す(D)", "初期設定の通りに戻します。"},
+    };
+    Show();
+    for (const auto& row : table) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(row.control);
+        ASSERT_NE(reader, nullptr) << row.control->objectName().toStdString();
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), row.name) << row.control->objectName().toStdString();
+        EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), row.description) << row.control->objectName().toStdString();
+    }
+    // Reading the hints leaves the status line as it was.
+    EXPECT_EQ(Status(), "");
+    // Each field's label is tied to it, also for the reader's "labelled by".
+    for (const auto& [label, field] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
+             {form->IntervalLabel, form->IntervalEdit}, {form->AlarmLabel, form->AlarmHourEdit},
+             {form->HourLabel, form->AlarmHourEdit}, {form->MinuteLabel, form->AlarmMinuteEdit},
+             {form->AlarmWaveLabel, form->WaveNameEdit}, {form->TestPlayLabel, form->WavePlayer},
+             {form->AlarmMesLabel, form->AlarmMesEdit}})
+        EXPECT_EQ(label->buddy(), field) << label->objectName().toStdString();
+}
+
+// The dialog opens with its focus shown, as after a Tab; Alt and a label's
+// underlined letter take the focus to the label's field.
+TEST_F(ControlFormTest, OpensWithItsFocusShownAndLabelsLeadToTheirFields)
+{
+    Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QStyleOptionButton option;
+    option.initFrom(form->AutoModeCheck);
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange) << "the focus is drawn";
+
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->IntervalEdit);
 }
 
 TEST_F(ControlFormTest, DisabledAlarmControlsShowTheAlarmGroupsHint)

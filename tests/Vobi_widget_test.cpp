@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLocale>
@@ -229,28 +230,58 @@ TEST_F(ClockWindow, MenuKeyAndShiftF10OpenTheMenuAtTheCentre)
 }
 
 // Assistive technology reads the clock as the program's title, and the time
-// it shows as its description, renewed with each new minute.
+// it shows as its description, renewed with each new minute. Nothing of it is
+// set before the window is shown: the first accessibility call brings up Qt's
+// accessibility bridge, which Qt itself does only as it shows the window.
 TEST_F(ClockWindow, TellsAssistiveTechnologyItsNameAndTime)
 {
     const auto shortTime = [](int hour, int minute) { return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat); };
     now = platform::TimeOfDay(10, 0, 30);
     auto clock = CreateClock();
-    EXPECT_EQ(clock->accessibleName(), QStringLiteral("Tockabelle"));
-    EXPECT_EQ(clock->accessibleDescription(), shortTime(10, 0));
+    EXPECT_TRUE(clock->accessibleName().isEmpty());
+    EXPECT_TRUE(clock->accessibleDescription().isEmpty()) << "described before it was shown";
+    clock->show();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(clock.get());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Tockabelle"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->text(QAccessible::Description) == shortTime(10, 0); }))
+        << reader->text(QAccessible::Description).toStdString();
     now = platform::TimeOfDay(10, 1, 0);
     clock->PaintVobi();
-    EXPECT_EQ(clock->accessibleDescription(), shortTime(10, 1));
+    EXPECT_EQ(reader->text(QAccessible::Description), shortTime(10, 1));
 }
 
+// The menu's fourth row is empty and does nothing: a row of an item's height,
+// which the arrow keys pass and assistive technology reads as a separator,
+// not as an item without a name.
 TEST_F(ClockWindow, MenuHasItsFiveItemsInOrder)
 {
     auto clock = CreateClock();
-    const QList<QAction*> items = clock->PopupMenu1->actions();
+    QMenu* menu = clock->PopupMenu1;
+    const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 5);
     const QStringList captions{"移動", "サイズ変更", "設定", "", "終了"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(items[i]->text(), captions[i]) << i;
-    EXPECT_FALSE(items[3]->isSeparator());
-    EXPECT_TRUE(items[3]->isEnabled());
+    EXPECT_TRUE(items[3]->isSeparator());
+
+    clock->show();
+    menu->popup(clock->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_EQ(menu->actionGeometry(items[3]).height(), menu->actionGeometry(items[2]).height());
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->childCount(), 5);
+    EXPECT_EQ(reader->child(3)->role(), QAccessible::Separator);
+    for (int i : {0, 1, 2, 4}) {
+        EXPECT_EQ(reader->child(i)->role(), QAccessible::MenuItem) << i;
+        EXPECT_FALSE(reader->child(i)->text(QAccessible::Name).isEmpty()) << i;
+    }
+    menu->setActiveAction(items[2]);
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction(), items[4]) << "Down from Settings";
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), items[2]) << "Up from Exit";
+    menu->close();
 }
 
 TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)

@@ -45,6 +45,14 @@
         <source>引数は受け付けません: %1</source>
         <translation>Unexpected argument: %1</translation>
     </message>
+    <message>
+        <source>設定ファイル: %1</source>
+        <translation>Settings file: %1</translation>
+    </message>
+    <message>
+        <source>Qt の標準オプション（-display、-platform など）も受け付けます。</source>
+        <translation>Qt&apos;s standard options (-display, -platform, ...) are accepted too.</translation>
+    </message>
 </context>
 <context>
     <name>DesktopSetup</name>
@@ -236,6 +244,17 @@
     </message>
 </context>
 <context>
+    <name>SpinEdit</name>
+    <message>
+        <source>増やす</source>
+        <translation>Increase</translation>
+    </message>
+    <message>
+        <source>減らす</source>
+        <translation>Decrease</translation>
+    </message>
+</context>
+<context>
     <name>TControlForm</name>
     <message>
         <source>Tockabellの設定</source>
@@ -291,7 +310,7 @@
     </message>
     <message>
         <source>Waveファイル名：</source>
-        <translation>Wave file:</translation>
+        <translation>WAV file:</translation>
     </message>
     <message>
         <source>参照(&amp;V)</source>
@@ -315,7 +334,7 @@
     </message>
     <message>
         <source>目盛りを付ける(&amp;T)</source>
-        <translation>Hour &amp;ticks</translation>
+        <translation>&amp;Ticks: 12, 3, 6, 9</translation>
     </message>
     <message>
         <source>色の設定(&amp;C)</source>
@@ -327,7 +346,7 @@
     </message>
     <message>
         <source>Waveファイル(*.wav)</source>
-        <translation>Wave files (*.wav)</translation>
+        <translation>WAV files (*.wav)</translation>
     </message>
     <message>
         <source>全てのファイル (*)</source>
@@ -335,7 +354,7 @@
     </message>
     <message>
         <source>更新間隔 %1 は 0 から 2147483647 の範囲にありません</source>
-        <translation>The update interval %1 is not between 0 and 2147483647</translation>
+        <translation>The update interval must be 0 ms or more, not %1 ms</translation>
     </message>
     <message>
         <source>秒針の表示／非表示を切り替えます。</source>
@@ -343,7 +362,7 @@
     </message>
     <message>
         <source>12時から3時間毎の位置に目盛りを付けます。</source>
-        <translation>Marks every third hour, starting at 12 o&apos;clock.</translation>
+        <translation>Marks the hours 12, 3, 6 and 9 on the face.</translation>
     </message>
     <message>
         <source>頭の色を変えます。</source>
@@ -355,11 +374,11 @@
     </message>
     <message>
         <source>長針と短針を毎秒毎／1分毎に動かします。</source>
-        <translation>Moves the hour and minute hands every second, or once a minute.</translation>
+        <translation>Moves the hour and minute hands every second, or only once a minute.</translation>
     </message>
     <message>
         <source>小さくすると更新間隔が短く、大きくすると長くなります。</source>
-        <translation>A smaller number redraws the clock more often, a larger one less often.</translation>
+        <translation>Sets how often the clock redraws: a smaller number more often, a larger one less often.</translation>
     </message>
     <message>
         <source>サイズ変更の後、自動的に移動モードに復帰するようにします。</source>
@@ -367,7 +386,7 @@
     </message>
     <message>
         <source>アラームを設定できます。</source>
-        <translation>Set the alarm here.</translation>
+        <translation>Sets a daily alarm.</translation>
     </message>
     <message>
         <source>アラームを鳴らす／鳴らさないを切り替えます。</source>
@@ -375,23 +394,23 @@
     </message>
     <message>
         <source>アラーム時刻を24時間制で設定して下さい。</source>
-        <translation>Set the alarm time on the 24-hour clock.</translation>
+        <translation>Sets the time of the alarm, on the 24-hour clock.</translation>
     </message>
     <message>
         <source>Waveファイルを鳴らしたいときは、ここに設定して下さい。</source>
-        <translation>To have a Wave file played, enter it here.</translation>
+        <translation>Sets the WAV file the alarm plays, if any.</translation>
     </message>
     <message>
         <source>ファイル一覧からWaveファイルを選択します。</source>
-        <translation>Chooses a Wave file from a list of files.</translation>
+        <translation>Chooses the WAV file from a list of files.</translation>
     </message>
     <message>
         <source>設定したWaveファイルをテスト演奏します。</source>
-        <translation>Plays the chosen Wave file as a test.</translation>
+        <translation>Plays the chosen WAV file as a test.</translation>
     </message>
     <message>
         <source>表示したいメッセージがあれば、設定して下さい。</source>
-        <translation>Enter a message here if you want one shown.</translation>
+        <translation>Sets the message the alarm shows, if any.</translation>
     </message>
     <message>
         <source>設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。</source>
@@ -404,6 +423,14 @@
     <message>
         <source>初期設定の通りに戻します。</source>
         <translation>Restores the initial settings.</translation>
+    </message>
+    <message>
+        <source>アラーム時刻（時）</source>
+        <translation>Alarm hour</translation>
+    </message>
+    <message>
+        <source>アラーム時刻（分）</source>
+        <translation>Alarm minute</translation>
     </message>
 </context>
 <context>
@@ -426,22 +453,22 @@
     </message>
     <message>
         <source>ﾀｲﾏｰを取得できません</source>
-        <translation>Not enough timers available</translation>
+        <translation>The clock&apos;s timer cannot be started</translation>
     </message>
     <message>
         <source>範囲チェックエラー</source>
-        <translation>Range check error</translation>
+        <translation>The update interval must be 0 ms or more</translation>
     </message>
 </context>
 <context>
     <name>TVobiRegistry</name>
     <message>
         <source>Tockabelleの設定をシステムに登録します。</source>
-        <translation>Tockabelle will now register its settings on this computer.</translation>
+        <translation>Tockabelle will now save its settings in ~/.config/Ruvo/Tockabelle.reg (in $XDG_CONFIG_HOME/Ruvo where that is set).</translation>
     </message>
     <message>
         <source>設定の登録に失敗しました.Tockabelleを強制終了します。</source>
-        <translation>The settings could not be registered. Tockabelle will now quit.</translation>
+        <translation>The settings could not be saved. Tockabelle will now quit.</translation>
     </message>
     <message>
         <source>レジストリキー &apos;%1&apos; を開けません</source>
@@ -456,11 +483,11 @@
     <name>WaveDevice</name>
     <message>
         <source>指定したコマンドは正常に実行されました。</source>
-        <translation>The specified command was carried out.</translation>
+        <translation>No error.</translation>
     </message>
     <message>
         <source>MCI ﾃﾞﾊﾞｲｽがありません</source>
-        <translation>No MCI device is open</translation>
+        <translation>No WAV file is open</translation>
     </message>
     <message>
         <source>メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。</source>
@@ -476,7 +503,7 @@
     </message>
     <message>
         <source>指定したファイルは Wave ファイルではないか、再生できない形式です。</source>
-        <translation>The specified file is not a Wave file, or its format cannot be played.</translation>
+        <translation>The specified file is not a WAV file, or its format cannot be played.</translation>
     </message>
     <message>
         <source>サウンド出力デバイスは、ほかのアプリケーションが使用中です。</source>
@@ -484,7 +511,7 @@
     </message>
     <message>
         <source>この Wave ファイルを再生できるサウンド出力デバイスがありません。</source>
-        <translation>No sound output device can play this Wave file.</translation>
+        <translation>No sound output device can play this WAV file.</translation>
     </message>
     <message>
         <source>指定したファイルを読み込めません。</source>
@@ -501,6 +528,17 @@
     <message>
         <source>サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。</source>
         <translation>The sound output device ran into a problem and playback cannot go on. Check that the device is connected and working.</translation>
+    </message>
+</context>
+<context>
+    <name>WavePlayerControl</name>
+    <message>
+        <source>再生</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
     </message>
 </context>
 </TS>

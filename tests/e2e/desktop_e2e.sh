@@ -70,13 +70,32 @@ check "the program is installed as /usr/bin/tockabelle" [ -x "$ROOT/usr/bin/tock
 DOC="$ROOT/usr/share/doc/tockabelle"
 check "the package carries a machine-readable copyright file" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$DOC/copyright"
 check "the package carries its changelog" sh -c 'zcat "$1" | head -n 1 | grep -q "^tockabelle (1.0)"' _ "$DOC/changelog.gz"
-# The manual page is --help: its synopsis and its options say what --help says.
+# The manual page begins with --help: its synopsis and its options say what
+# --help says.
 HELP=$("$ROOT/usr/bin/tockabelle" --help)
 check "the Japanese manual page tells --help's options" \
   sh -c 'man_page=$(MANWIDTH=200 man -l "$1" 2>/dev/null); printf "%s" "$man_page" | grep -qF -- "$2"' _ \
   "$ROOT/usr/share/man/ja/man1/tockabelle.1.gz" "$(printf '%s\n' "$HELP" | grep -- '--version' | sed 's/.*--version *//')"
 check "the English manual page names the program and its options" \
   sh -c 'MANWIDTH=200 man -l "$1" 2>/dev/null | grep -q -- "--version"' _ "$ROOT/usr/share/man/man1/tockabelle.1.gz"
+# Beyond --help, a manual: the clock and its menu, the settings, the alarm,
+# the files, the environment and the exit status, in both languages.
+man_has() {  # man_has PAGE TEXT...: the rendered page holds every TEXT
+  local page text rendered
+  page=$1; shift
+  rendered=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for text in "$@"; do printf '%s' "$rendered" | grep -qF -- "$text" || { echo "missing: $text"; return 1; }; done
+}
+check "the English manual tells the menu, the settings, the alarm, the files, the environment and the exit status" \
+  man_has "$ROOT/usr/share/man/man1/tockabelle.1.gz" "THE CLOCK" "Settings... (設定), Ctrl+S" "Exit (終了)" SETTINGS ALARM \
+  FILES '$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg' ENVIRONMENT XDG_CONFIG_HOME XDG_RUNTIME_DIR LANGUAGE \
+  TOCKABELLE_NO_DIRECT_PUSH QT_XCB_NO_MITSHM "EXIT STATUS"
+check "the Japanese manual tells the same" \
+  man_has "$ROOT/usr/share/man/ja/man1/tockabelle.1.gz" "設定 (Settings...), Ctrl+S" "終了 (Exit)" アラーム ファイル \
+  '$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg' 環境変数 XDG_CONFIG_HOME XDG_RUNTIME_DIR LANGUAGE TOCKABELLE_NO_DIRECT_PUSH \
+  QT_XCB_NO_MITSHM 終了ステータス
+check "--help names the settings file and takes Qt's options" \
+  sh -c 'printf "%s\n" "$1" | grep -q "/Ruvo/Tockabelle.reg\$" && printf "%s\n" "$1" | grep -q -- "-platform"' _ "$HELP"
 check "the menu entry passes desktop-file-validate" desktop-file-validate "$DESKTOP_FILE"
 check "the metainfo passes appstreamcli validate" appstreamcli validate --no-net "$METAINFO"
 check "the menu entry is named Tockabelle" grep -qx 'Name=Tockabelle' "$DESKTOP_FILE"

@@ -5,7 +5,9 @@
 # language; the Menu key and Shift+F10 open the menu at the clock's centre;
 # the dialog asks the window manager for a title bar alone (its Motif hints)
 # and Escape leaves it open; without a Japanese font the clock says once, on
-# the error output, which package to install, as its first text comes up.
+# the error output, which package to install, as its first text comes up;
+# without a session bus the clock starts none, and on one a screen reader
+# reads every field of the dialog by its label and every hint (AT-SPI).
 set -uo pipefail
 BIN=${1:?usage: reader_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -119,6 +121,92 @@ else
   fail "Ctrl+S opens the settings dialog"
 fi
 stop_clock
+
+# --- no session bus of the clock's own -------------------------------------------------
+# Without DBUS_SESSION_BUS_ADDRESS and without a bus in XDG_RUNTIME_DIR (a bare
+# X session, ssh -X), libdbus asked for the session bus runs dbus-launch, which
+# starts a dbus-daemon for the display that outlives whoever asked. What was
+# started from this test carries its store folder in its environment.
+ours() {  # ours PATTERN: the processes of that name started from this test
+  local pid
+  for pid in $(pgrep -x "$1"); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" && echo "$pid"
+  done
+}
+buses_of_ours() { ours 'dbus-daemon|dbus-launch'; }
+no_buses_of_ours() { [ -z "$(buses_of_ours)" ]; }
+end_buses_of_ours() {  # the buses and the accessibility bus's services
+  local pid
+  for pid in $(ours 'dbus-daemon|dbus-launch|at-spi-bus-launcher|at-spi2-registryd'); do kill "$pid" 2>/dev/null; done
+  wait_until 5 no_buses_of_ours
+}
+saved_bus=${DBUS_SESSION_BUS_ADDRESS-}
+saved_runtime=${XDG_RUNTIME_DIR-}
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+if command -v dbus-launch >/dev/null && command -v dbus-send >/dev/null; then
+  # The check sees the bus libdbus starts where nothing keeps it from it.
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1
+  check "the check sees the bus libdbus starts without an address ($(buses_of_ours | wc -l) processes)" not no_buses_of_ours
+  end_buses_of_ours
+  if start_clock && open_settings; then
+    close_settings
+    stop_clock
+    check "a start and close without a session bus leaves no dbus-daemon or dbus-launch ($(buses_of_ours | tr '\n' ' '))" \
+      no_buses_of_ours
+  else
+    fail "the clock starts and opens its settings without a session bus"
+    stop_clock
+  fi
+  end_buses_of_ours
+else
+  echo "skipped: no dbus-launch (dbus-x11) here, so no bus can be started for the clock"
+fi
+
+# --- a screen reader reads the dialog --------------------------------------------------
+# On a private session bus with the accessibility bus (at-spi2-core), a screen
+# reader is switched on and the dialog is read back through AT-SPI
+# (python3-pyatspi): each field says its label, each button its name, each
+# control its hint.
+PYTHON=/usr/bin/python3
+if command -v dbus-daemon >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] && $PYTHON -c 'import pyatspi' 2>/dev/null; then
+  read -r bus_address bus_pid < <(GSETTINGS_BACKEND=memory dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null 2>&1
+  if start_clock && open_settings; then
+    $PYTHON "$(dirname "$0")/atspi_dialog.py" Tockabelle "Tockabelle Settings" 15 >"$WORK/read.txt" 2>>"$WORK/clock.log"
+    read_back() { grep -qF -- "$1" "$WORK/read.txt"; }
+    while IFS= read -r line; do
+      check "the reader reads '$line'" read_back "$line"
+    done <<'READ'
+|ms between redraws|Sets how often the clock redraws: a smaller number more often, a larger one less often.
+|Alarm hour|Sets the time of the alarm, on the 24-hour clock.
+|Alarm minute|Sets the time of the alarm, on the 24-hour clock.
+|WAV file:|Sets the WAV file the alarm plays, if any.
+|Message:|Sets the message the alarm shows, if any.
+|Play|Plays the chosen WAV file as a test.
+|Stop|
+|Ticks: 12, 3, 6, 9|Marks the hours 12, 3, 6 and 9 on the face.
+|OK|Applies the changes and closes this window.
+READ
+    nameless=$(grep -E '^(text|push button|check box|spin button|password text)\|\|' "$WORK/read.txt")
+    check "no field or button is read without a name ($nameless)" [ -z "$nameless" ]
+    by_group=$(grep -E '^text\|(Movement|Alarm|Appearance)\|' "$WORK/read.txt")
+    check "no field is read by its group's title ($by_group)" [ -z "$by_group" ]
+    close_settings
+  else
+    fail "the clock starts and opens its settings on a session bus"
+  fi
+  stop_clock
+  kill "$bus_pid" 2>/dev/null
+  end_buses_of_ours
+else
+  echo "skipped: the AT-SPI read-back needs dbus-daemon, at-spi2-core and python3-pyatspi"
+fi
+if [ -n "$saved_bus" ]; then export DBUS_SESSION_BUS_ADDRESS=$saved_bus; else unset DBUS_SESSION_BUS_ADDRESS; fi
+if [ -n "$saved_runtime" ]; then export XDG_RUNTIME_DIR=$saved_runtime; else unset XDG_RUNTIME_DIR; fi
 
 # --- no Japanese font ----------------------------------------------------------------
 cat >"$WORK/no-fonts.conf" <<CONF
