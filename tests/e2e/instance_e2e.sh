@@ -62,7 +62,7 @@ rm -f "$STORE"
 XDG_RUNTIME_DIR="$WORK/runB" "$BIN/tockabelle" 2>>"$WORK/clock.log" &
 CLOCK_PID=$!
 check "the first start shows its notice" wait_until 10 has_dialog "$CLOCK_PID"
-later_start "$WORK/runA" "$XDG_CONFIG_HOME" "$WORK/later.log"
+later_start "$WORK/runB" "$XDG_CONFIG_HOME" "$WORK/later.log"
 check "the start during the notice ends with status 0 ($LATER_STATUS)" [ "$LATER_STATUS" -eq 0 ]
 check "still no clock window while the notice is open" not wait_until 2 has_clock_window "$CLOCK_PID"
 check "the notice is still the one window" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
