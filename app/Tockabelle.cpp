@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QSessionManager>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,19 +113,32 @@ int main(int argc, char** argv)
     // Until the clock stands, a signal ends the program at once, saving nothing.
     platform::InstallTerminationHandler(platform::EndWithoutSaving);
 
-    // One clock per user: a second start brings the first to the front and ends.
-    // The claim comes before the window, which a second start finds once it stands.
+    // One clock per store: a second start brings the first to the front and
+    // ends. The claim comes before the window, which a second start raises
+    // only once it stands and is shown: before that (the first-run notice),
+    // and while the clock closes (its "cannot save" box), the box open then
+    // comes to the front instead.
     QPointer<TVobiForm> standing;
-    const auto instance = platform::SingleInstance::Claim(platform::SingleInstance::DefaultLockPath(), [&standing] {
-        if (standing) standing->ComeToFront();
-    });
-    if (!instance) return 0;
+    platform::SingleInstance::Claimed claimed =
+        platform::SingleInstance::Claim(platform::SingleInstance::DefaultLockPath(), [&standing] {
+            if (standing) standing->ComeToFront();
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->raise();
+                box->activateWindow();
+            }
+        });
+    if (!claimed.line.empty()) std::fprintf(stderr, "%s\n", claimed.line.c_str());
+    if (!claimed.instance) return claimed.outcome == platform::SingleInstance::Outcome::Answered ? 0 : 1;
+    platform::SingleInstance& instance = *claimed.instance;
 
     // Started while no monitor is on (a laptop's lid shut, a dock not yet up):
     // the clock waits for one before it places anything.
     platform::WaitForAScreen();
     TVobiForm clock;
-    standing = &clock;
+    QObject::connect(&clock, &TVobiForm::CloseBegins, [&standing, &instance] {
+        standing = nullptr;
+        instance.BeginClosing();
+    });
     platform::SetMainWindowSource([&clock] { return std::optional(clock.ShownBounds()); });
     try {
         clock.FormCreate();
@@ -142,6 +156,7 @@ int main(int argc, char** argv)
     });
 
     clock.show();
+    standing = &clock;
     FinishDesktopSetupOnceShown(clock);
     return QApplication::exec();
 }

@@ -555,6 +555,7 @@ void TVobiForm::moveEvent(QMoveEvent*) { place_.Reported({x(), y(), width(), hei
 
 void TVobiForm::closeEvent(QCloseEvent* event)
 {
+    emit CloseBegins();
     if (!closed_) {
         closed_ = true;
         FormClose();

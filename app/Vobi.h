@@ -111,6 +111,10 @@ public:
     void SetWidth(int32_t value) override;
     void SetHeight(int32_t value) override;
 
+signals:
+    // The close has begun: a later start now waits for this clock to end.
+    void CloseBegins();
+
 protected:
     // The widget has no paint engine of its own: Qt paints it through its
     // backing store, and where the window paints on screen the clock puts

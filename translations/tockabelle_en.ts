@@ -244,6 +244,25 @@
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>%1 で終了中の Tockabelle が %2 秒たっても終わりません。もう一つは起動しません。</source>
+        <translation>The Tockabelle closing on %1 has not ended after %2 seconds; no second clock is started.</translation>
+    </message>
+    <message>
+        <source>%1 ではすでに Tockabelle が動いていますが、応答しません。もう一つは起動しません。</source>
+        <translation>Tockabelle is already running on %1 but does not answer; no second clock is started.</translation>
+    </message>
+    <message>
+        <source>%1 ではすでに Tockabelle（プロセス %2）が動いていますが、応答しません。もう一つは起動しません。</source>
+        <translation>Tockabelle is already running on %1 (process %2) but does not answer; no second clock is started.</translation>
+    </message>
+    <message>
+        <source>ほかの起動からの合図を受けるソケット %1 を開けません: %2</source>
+        <translation>Cannot open the socket %1 through which later starts reach this clock: %2</translation>
+    </message>
+</context>
+<context>
     <name>SpinEdit</name>
     <message>
         <source>増やす</source>
