@@ -98,14 +98,15 @@ CLOCK_PID= CLOCK=
 # /etc/localtime) names the zone file to follow: replaced by another zone's
 # file, or rewritten where it stands, while TZ keeps its value.
 : >"$WORK/clock.log"
-cp "$WORK/Asia_Tokyo" "$WORK/tz-file"
+# (From the system's zone folder: the copies above have been rewritten.)
+cp "$ZONES/Asia/Tokyo" "$WORK/tz-file"
 TZ=":$WORK/tz-file" "$BIN/tockabelle" 2>>"$WORK/clock.log" &
 CLOCK_PID=$!
 check "TZ file: the clock appears" wait_until 15 find_clock
 follows JST-9 "TZ file: Tokyo's"
-cp "$WORK/Asia_Kathmandu" "$WORK/tz-file.new" && mv "$WORK/tz-file.new" "$WORK/tz-file"
+cp "$ZONES/Asia/Kathmandu" "$WORK/tz-file.new" && mv "$WORK/tz-file.new" "$WORK/tz-file"
 follows NPT-5:45 "TZ file: replaced by Kathmandu's"
-cat "$WORK/Etc_GMT+5" >"$WORK/tz-file"
+cat "$ZONES/Etc/GMT+5" >"$WORK/tz-file"
 follows "XXX5" "TZ file: rewritten in place (UTC-5)"
 close_window "$CLOCK"
 wait_until 10 ended "$CLOCK_PID"
