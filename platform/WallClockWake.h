@@ -47,10 +47,10 @@ private:
     void WakeIfPlanned();
 
     std::function<void()> wake_;
-    int fd_ = -1;                          // the timerfd, where there is one
+    int fd_ = -1;                         // the timerfd, where there is one
     QPointer<QSocketNotifier> notifier_;  // its readiness
     QPointer<QTimer> fallback_;           // the steady timer elsewhere
-    bool armed_ = false;
+    bool armed_ = false;                  // a wake-up is planned
 };
 
 // Wakes every planned wake-up as a step of the wall clock does, for tests: the
