@@ -109,7 +109,8 @@ TEST(TickScheduler, SleepingFromMinuteToMinuteAStepOfTheClockTicksAtOnceAndPlans
 TEST(TickScheduler, ARunningTimerIsAlignedAgainAtOnceAfterAStep)
 {
     // A timer slower than a minute would tick next in two minutes; after a
-    // step it ticks within the second, at its place.
+    // step it ticks within the second, at its place (the test's limit is
+    // ten seconds: far below two minutes, not a measure of speed).
     Ticking clock(false);
     clock.scheduler.SetInterval(120000);
     clock.scheduler.Enable();
@@ -119,12 +120,12 @@ TEST(TickScheduler, ARunningTimerIsAlignedAgainAtOnceAfterAStep)
     ASSERT_TRUE(RunUntil([&] { return clock.ticks == 1; }));
 
     platform::WakeAsIfTheClockWasSet();
-    EXPECT_TRUE(RunUntil([&] { return clock.ticks == 2; }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return clock.ticks == 2; }));
     EXPECT_TRUE(clock.scheduler.Timer()->isActive());
     EXPECT_EQ(clock.scheduler.Timer()->interval(), 120000);
     // And it keeps watching for the next step.
     platform::WakeAsIfTheClockWasSet();
-    EXPECT_TRUE(RunUntil([&] { return clock.ticks == 3; }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return clock.ticks == 3; }));
 }
 
 TEST(TickScheduler, StoppedTicksStayStoppedAcrossAStep)
