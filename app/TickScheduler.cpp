@@ -17,7 +17,10 @@ int32_t MillisecondsInto(int32_t span)
 }  // namespace
 
 TickScheduler::TickScheduler(QObject& owner, std::function<void()> tick, std::function<bool()> changesWithinMinute)
-    : timer_(new QTimer(&owner)), tick_(std::move(tick)), changesWithinMinute_(std::move(changesWithinMinute))
+    : timer_(new QTimer(&owner)),
+      tick_(std::move(tick)),
+      changesWithinMinute_(std::move(changesWithinMinute)),
+      wake_(owner, [this] { Woken(); })
 {
     timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
@@ -51,14 +54,16 @@ void TickScheduler::Apply()
         // No wake-up in between that would draw nothing.
         timer_->stop();
         timer_->setInterval(interval_);
-        WakeNextMinute(schedule_, interval_);
+        WakeNextMinute();
         break;
     case TickMode::Timer:
         timer_->start(interval_);
         Align(schedule_, interval_);
+        wake_.WhenClockSet();
         break;
     case TickMode::Stopped:
         timer_->stop();
+        wake_.Cancel();
         break;
     }
 }
@@ -97,14 +102,35 @@ void TickScheduler::Align(unsigned schedule, int32_t interval)
     });
 }
 
-// Sleeps until the ticks' place in the first second of the next minute, ticks
-// there, and plans the next minute; a change of the timer's state (a new
-// schedule) ends the chain.
-void TickScheduler::WakeNextMinute(unsigned schedule, int32_t interval)
+// Sleeps until the ticks' place in the first second of the next minute on
+// the wall clock.
+void TickScheduler::WakeNextMinute()
 {
-    QTimer::singleShot(DelayToNextMinute(interval, MillisecondsInto(60000)), Qt::PreciseTimer, timer_, [=, this] {
-        if (schedule != schedule_) return;
+    using namespace std::chrono;
+    const system_clock::time_point now = system_clock::now();
+    const auto intoMinute = int32_t(duration_cast<milliseconds>(now.time_since_epoch()).count() % 60000);
+    wake_.At(now + milliseconds(DelayToNextMinute(interval_, intoMinute)));
+}
+
+// The next minute has come, or the clock was set (a resume, a step): while
+// the clock sleeps from minute to minute it ticks now and plans the next
+// minute from the time it now reads; a running timer is aligned again, which
+// ticks within the second (a timer that keeps no place ticks now). A tick
+// that changes the timer's state has planned what follows itself.
+void TickScheduler::Woken()
+{
+    const unsigned schedule = schedule_;
+    if (minuteSteps_) {
         tick_();
-        WakeNextMinute(schedule, interval);
-    });
+        if (schedule == schedule_) WakeNextMinute();
+        return;
+    }
+    if (!timer_->isActive()) return;
+    const int32_t interval = timer_->interval();
+    if (PhasePeriod(interval) != 0) {
+        Align(schedule, interval);
+    } else {
+        tick_();
+    }
+    if (schedule == schedule_) wake_.WhenClockSet();
 }

@@ -5,13 +5,17 @@
 // that the check wakes nothing of its own: the timer runs on the steady
 // clock, and the time of day may be slewed or set against it. While nothing
 // in the picture moves within a minute, the timer stops and the clock sleeps
-// from one minute to the next.
+// from one minute to the next on the wall clock (WallClockWake.h), so that
+// a resume or a step of the clock wakes it at once, not a minute late. A
+// running timer is also aligned again at once after such a step.
 
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+
+#include "platform/WallClockWake.h"
 
 class QTimer;
 
@@ -39,7 +43,8 @@ private:
     void Apply();
     void CheckPlaceIfDue();
     void Align(unsigned schedule, int32_t interval);
-    void WakeNextMinute(unsigned schedule, int32_t interval);
+    void WakeNextMinute();
+    void Woken();
     bool Current(unsigned schedule, int32_t interval) const;
     void PlanPlaceCheck();
 
@@ -49,7 +54,10 @@ private:
     bool enabled_ = false;
     int32_t interval_ = 1000;
     bool minuteSteps_ = false;
-    unsigned schedule_ = 0;  // counts the timer's starts; a stale alignment or wake-up stops
+    unsigned schedule_ = 0;  // counts the timer's starts; a stale alignment stops
+    // The wake-up at the next minute while the clock sleeps; while the timer
+    // runs, the watch for a step of the clock.
+    platform::WallClockWake wake_;
     // When a tick next checks its place; never while no alignment runs.
     std::chrono::steady_clock::time_point nextPlaceCheck_ = std::chrono::steady_clock::time_point::max();
 };

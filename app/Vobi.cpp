@@ -226,6 +226,9 @@ void TVobiForm::FormCreate()
         handsDrawn_ = true;
         drawnHour_ = NowTime.hour;
         drawnMinute_ = NowTime.minute;
+        // A redraw like the ticks': an alarm minute that a resume or a step of
+        // the clock jumps over before the first tick still rings.
+        previousRedraw_ = NowTime;
         DescribeTime(*this, NowTime);
         qCDebug(TickLog, "redraw %02d:%02d:%02d.%03d", NowTime.hour, NowTime.minute, NowTime.second, NowTime.milliseconds);
         ticks_.Enable();

@@ -1,16 +1,21 @@
 // The system's local time follows a change of the time zone while the program
 // runs, and each record tells which zone it was read in. The zone is changed
-// here through TZ, which the C library reads as it reads the system's zone
-// file; the file itself is replaced in the end-to-end test (zone_e2e.sh).
+// here through TZ, and through the zone file TZ names, which is replaced and
+// rewritten; the system's own file is replaced in the end-to-end test
+// (zone_e2e.sh).
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "core/system/LocalTime.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -42,6 +47,28 @@ int UtcMinuteOfDay(std::time_t t)
     return parts.tm_hour * 60 + parts.tm_min;
 }
 
+// The local minute of the day a sample reads, beside the minute of the day in
+// UTC at that moment (taken again when a minute turned meanwhile).
+struct Sample {
+    platform::LocalTimeRecord record;
+    int utcMinute = 0;
+
+    int EastOfUtc() const { return ((record.hour * 60 + record.minute - utcMinute) % 1440 + 1440 + 720) % 1440 - 720; }
+};
+
+Sample TakeSample()
+{
+    Sample sample;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        sample.record = platform::GetLocalTime();
+        const std::time_t after = std::time(nullptr);
+        sample.utcMinute = UtcMinuteOfDay(before);
+        if (sample.utcMinute == UtcMinuteOfDay(after)) break;
+    }
+    return sample;
+}
+
 struct ZoneCase {
     const char* tz;
     int eastOfUtcMinutes;
@@ -56,22 +83,61 @@ TEST(LocalTime, FollowsAChangeOfTheZoneAtTheNextSample)
     std::optional<uint32_t> previousZone;
     for (const ZoneCase& c : cases) {
         zone.Set(c.tz);
-        platform::LocalTimeRecord sample;
-        int utcMinute = 0;
-        // Taken again when a minute turned meanwhile.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::time_t before = std::time(nullptr);
-            sample = platform::GetLocalTime();
-            const std::time_t after = std::time(nullptr);
-            utcMinute = UtcMinuteOfDay(before);
-            if (utcMinute == UtcMinuteOfDay(after)) break;
-        }
-        EXPECT_EQ(sample.hour * 60 + sample.minute, ((utcMinute + c.eastOfUtcMinutes) % 1440 + 1440) % 1440) << c.tz;
+        const Sample sample = TakeSample();
+        EXPECT_EQ(sample.EastOfUtc(), c.eastOfUtcMinutes) << c.tz;
         if (previousZone) {
-            EXPECT_NE(sample.zone, *previousZone) << c.tz << ": a new zone number";
+            EXPECT_NE(sample.record.zone, *previousZone) << c.tz << ": a new zone number";
         }
-        EXPECT_EQ(platform::GetLocalTime().zone, sample.zone) << c.tz << ": the zone unchanged, its number too";
-        previousZone = sample.zone;
+        EXPECT_EQ(platform::GetLocalTime().zone, sample.record.zone) << c.tz << ": the zone unchanged, its number too";
+        previousZone = sample.record.zone;
+    }
+}
+
+// TZ=":/etc/localtime" spares the C library its look at the file on every
+// conversion, and TZ may name any zone file: the file is followed all the
+// same, replaced by another zone's file or rewritten where it stands, while
+// TZ keeps its value.
+TEST(LocalTime, FollowsTheZoneFileThatTzNames)
+{
+    const std::filesystem::path zones = "/usr/share/zoneinfo";
+    for (const char* zone : {"Asia/Tokyo", "Asia/Kathmandu", "Etc/GMT+5"})
+        if (!std::filesystem::exists(zones / zone)) GTEST_SKIP() << "no zone file " << zone << " (tzdata)";
+    const std::string tokyo = ReadFile((zones / "Asia/Tokyo").string());
+    const std::string kathmandu = ReadFile((zones / "Asia/Kathmandu").string());
+    const std::string minusFive = ReadFile((zones / "Etc/GMT+5").string());
+
+    ZoneSetting zone;
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    ScopedEnvironment zoneFolder("TZDIR", folder.path());
+    const std::string file = folder.filePath("zone");
+    const struct {
+        const char* how;
+        std::string tz;
+    } namings[] = {
+        {"a path after a colon", ":" + file},
+        {"a path", file},
+        {"a name in TZDIR", "zone"},
+    };
+    for (const auto& naming : namings) {
+        WriteFile(file, tokyo);
+        zone.Set(naming.tz.c_str());
+        const Sample first = TakeSample();
+        EXPECT_EQ(first.EastOfUtc(), 540) << naming.how << ": Tokyo";
+
+        // Replaced, as a zone setting replaces /etc/localtime.
+        WriteFile(file + ".new", kathmandu);
+        ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+        const Sample replaced = TakeSample();
+        EXPECT_EQ(replaced.EastOfUtc(), 345) << naming.how << ": replaced by Kathmandu's file";
+        EXPECT_NE(replaced.record.zone, first.record.zone) << naming.how << ": a new zone number";
+
+        // Rewritten where it stands: the same file, new contents.
+        WriteFile(file, minusFive);
+        const Sample rewritten = TakeSample();
+        EXPECT_EQ(rewritten.EastOfUtc(), -300) << naming.how << ": rewritten as UTC-5";
+        EXPECT_NE(rewritten.record.zone, replaced.record.zone) << naming.how << ": a new zone number";
+        EXPECT_EQ(platform::GetLocalTime().zone, rewritten.record.zone) << naming.how << ": the file unchanged, its number too";
     }
 }
 
@@ -80,6 +146,11 @@ TEST(LocalTime, FollowsAChangeOfTheZoneAtTheNextSample)
 TEST(LocalTime, FollowsAChangeOfTheZoneAtTheNextSample)
 {
     GTEST_SKIP() << "a test cannot change the system's time zone on Windows; GetLocalTime follows it by itself";
+}
+
+TEST(LocalTime, FollowsTheZoneFileThatTzNames)
+{
+    GTEST_SKIP() << "Windows names its zones in the registry, not through TZ";
 }
 
 #endif

@@ -54,8 +54,10 @@ ZoneIdentity CurrentZone()
 #else
 
 // Where the C library takes the zone from: TZ when it is set, otherwise the
-// system's zone file, which is replaced when the zone changes. Its identity
-// and change time tell a new zone without reading the file.
+// system's zone file, which is replaced when the zone changes. TZ names a zone
+// file too, more often than not (":/etc/localtime", "Europe/Paris"), and that
+// file is followed as the system's is. Its identity and change time tell a
+// new zone without reading the file.
 struct ZoneIdentity {
     std::optional<std::string> tz;
     dev_t device = 0;
@@ -67,29 +69,62 @@ struct ZoneIdentity {
     bool operator==(const ZoneIdentity&) const = default;
 };
 
+constexpr const char* SystemZoneFile = "/etc/localtime";
+
+// The file the C library reads for a TZ value, as the GNU C library finds it:
+// a leading colon dropped, an empty value meaning UTC, a relative name under
+// TZDIR or the system's zone folder. A zone written out as rules ("JST-9")
+// names a file that does not exist, and nothing is followed.
+std::string ZoneFileOf(std::string tz)
+{
+    if (!tz.empty() && tz.front() == ':') tz.erase(0, 1);
+    if (tz.empty()) tz = "Universal";
+    if (tz.front() == '/') return tz;
+    const char* folder = std::getenv("TZDIR");
+    return std::string(folder && *folder ? folder : "/usr/share/zoneinfo") + "/" + tz;
+}
+
 ZoneIdentity CurrentZone()
 {
     ZoneIdentity zone;
+    std::string file = SystemZoneFile;
     if (const char* tz = std::getenv("TZ")) {
         zone.tz = tz;
-        return zone;
+        file = ZoneFileOf(tz);
     }
-    struct stat file {};
-    if (::stat("/etc/localtime", &file) == 0) {
-        zone.device = file.st_dev;
-        zone.inode = file.st_ino;
-        zone.size = file.st_size;
-        zone.modifiedSeconds = file.st_mtim.tv_sec;
-        zone.modifiedNanoseconds = file.st_mtim.tv_nsec;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0) {
+        zone.device = status.st_dev;
+        zone.inode = status.st_ino;
+        zone.size = status.st_size;
+        zone.modifiedSeconds = status.st_mtim.tv_sec;
+        zone.modifiedNanoseconds = status.st_mtim.tv_nsec;
     }
     return zone;
+}
+
+// Makes the C library read its zone again. Without TZ it looks at the system's
+// file itself on every tzset. With TZ it reads nothing while TZ keeps its
+// value, whatever became of the file it names: TZ is set to a zone that names
+// no file for one tzset, and back. TZ is set already, so the C library only
+// swaps the variable's text (and keeps the old one), which a look at the
+// environment from another thread survives.
+void ReadZoneAgain(const ZoneIdentity& zone)
+{
+    if (zone.tz && zone.size >= 0) {
+        const std::string tz = *zone.tz;
+        ::setenv("TZ", tz == "UTC0" ? "GMT0" : "UTC0", 1);
+        ::tzset();
+        ::setenv("TZ", tz.c_str(), 1);
+    }
+    ::tzset();
 }
 
 #endif
 
 // The number of the system's zone at this moment. One look at where the zone
 // comes from per call; on POSIX systems the C library reads its zone again
-// (tzset) only when that has changed, so that the next conversion uses it.
+// only when that has changed, so that the next conversion uses it.
 uint32_t FollowZone()
 {
     static std::optional<ZoneIdentity> seen;
@@ -97,10 +132,10 @@ uint32_t FollowZone()
     ZoneIdentity current = CurrentZone();
     if (seen && *seen == current) return number;
     if (seen) ++number;
-    seen = std::move(current);
 #ifndef _WIN32
-    ::tzset();
+    ReadZoneAgain(current);
 #endif
+    seen = std::move(current);
     return number;
 }
 

@@ -2,7 +2,8 @@
 // The local date and time, sampled from a replaceable source so that tests
 // can pin the clock to any moment. The system's source follows a change of
 // the time zone while the program runs (a laptop that crosses zones, the
-// desktop's automatic zone setting).
+// desktop's automatic zone setting): of the system's zone file, of TZ, and of
+// the zone file TZ names.
 
 #include <cstdint>
 #include <functional>

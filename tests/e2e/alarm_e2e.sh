@@ -4,7 +4,8 @@
 # settings dialog opens the wave; at the alarm the wave plays (SDL's disk
 # output grows) and one message box opens while the clock keeps ticking.
 # Then an alarm without a message whose sound driver cannot start: its box
-# says why.
+# says why. Last, with the hands moving once a minute, a jump of the wall
+# clock over the alarm minute right after the start rings.
 set -uo pipefail
 BIN=${1:?usage: alarm_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -13,6 +14,7 @@ begin_clock_test
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$WORK/sound.raw"
 export FAKETIME_DONT_FAKE_MONOTONIC=1
+export QT_LOGGING_RULES="tockabelle.tick.debug=true"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $* }"; }
@@ -45,7 +47,9 @@ check "no box at start" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 xdotool windowactivate --sync "$CLOCK" >/dev/null 2>&1
 xdotool key ctrl+s
 check "Ctrl+S opens the settings dialog" wait_until 10 has_dialog "$CLOCK_PID"
-sleep 0.5
+# An error box would open while the dialog shows, before the clock draws on.
+MARK=$(log_mark)
+check "the clock draws on with the dialog open" wait_until 5 redrawn_since "$MARK" 2
 check "the stored wave opened without an error box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 DIALOG=$(dialog_windows "$CLOCK_PID" | head -n 1)
 xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1
@@ -73,7 +77,9 @@ check "the box is still open" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 # Ticks every 250 ms through the rest of the alarm's first seconds: none opens
 # another box.
 second_box() { [ "$(dialog_count "$CLOCK_PID")" -gt 1 ]; }
+MARK=$(log_mark)
 check "no second box in the alarm minute" not wait_until 3 second_box
+check "while the clock drew on" redrawn_since "$MARK" 2
 check "exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 
 dismiss_dialog "$CLOCK_PID"
@@ -96,7 +102,8 @@ FAKETIME="@2026-12-14 07:29:57" SDL_AUDIODRIVER=no-such-driver LD_PRELOAD="$FAKE
 CLOCK_PID=$!
 check "the clock window appears" wait_until 10 find_clock
 check "a box says the alarm cannot sound" wait_until 15 has_dialog "$CLOCK_PID"
-sleep 0.5
+MARK=$(log_mark)
+check "the clock draws on with the box open" wait_until 5 redrawn_since "$MARK" 2
 check "exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 BOX=$(dialog_windows "$CLOCK_PID" | head -n 1)
 CAPTION=$(xdotool getwindowname "$BOX")
@@ -107,5 +114,34 @@ check "OK closes the box" wait_until 5 not has_dialog "$CLOCK_PID"
 close_window "$CLOCK"
 check "closing the clock ends it" wait_until 10 ended "$CLOCK_PID"
 CLOCK_PID=
+# --- An alarm minute jumped over right after the start --------------------------
+# The hands move once a minute (no second hand), so the clock sleeps until the
+# next minute. The wall clock alone jumps (libfaketime's time file; the steady
+# clock goes on), as it does on a resume: started at 07:29:52, the clock reads
+# 07:35:10 before its first tick. The first tick draws the new time and the
+# alarm minute the jump went over rings, though only the first picture was
+# drawn before it.
+write_alarm_store "" "七時半です"
+sed -i 's/^"Config"=hex:01/"Config"=hex:00/' "$STORE"  # the second hand off
+: >"$WORK/clock.log"
+echo "@2026-12-14 07:29:52" >"$WORK/faketime"
+# NO_FAKE_STAT: libfaketime would move the files' times with the jump, and the
+# zone file would look changed: a zone change is no skipped alarm minute.
+FAKETIME_TIMESTAMP_FILE="$WORK/faketime" FAKETIME_NO_CACHE=1 NO_FAKE_STAT=1 LD_PRELOAD="$FAKETIME_LIB" \
+  "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "jump: the first picture is drawn" wait_until 10 grep -q 'redraw 07:29:5' "$WORK/clock.log"
+echo "@2026-12-14 07:35:10" >"$WORK/faketime"
+check "jump: the clock window appears" wait_until 10 find_clock
+check "jump: a tick draws the new time" wait_until 15 grep -q 'redraw 07:35' "$WORK/clock.log"
+FIRST_TICK=$(grep -o 'redraw [0-9:]*' "$WORK/clock.log" | sed -n 2p)
+check "jump: it was the first tick after the first picture ($FIRST_TICK)" [ "${FIRST_TICK:7:5}" = 07:35 ]
+check "jump: the alarm minute jumped over rings" wait_until 5 has_dialog "$CLOCK_PID"
+dismiss_dialog "$CLOCK_PID"
+check "jump: OK closes the box" wait_until 5 not has_dialog "$CLOCK_PID"
+close_window "$CLOCK"
+check "jump: closing the clock ends it" wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID=
+
 echo "$E2E_FAILURES failed checks"
 [ "$E2E_FAILURES" -eq 0 ]

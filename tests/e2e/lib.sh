@@ -208,6 +208,14 @@ EOF
 }
 
 file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# A check that something did not happen decides only once the clock has had
+# its chance: it has drawn since the moment in question. log_mark: that moment
+# in the clock's log ($WORK/clock.log, written with
+# QT_LOGGING_RULES="tockabelle.tick.debug=true"); redrawn_since MARK [COUNT]:
+# COUNT redraws (1 unless given) logged past it.
+log_mark() { file_size "$WORK/clock.log"; }
+redrawn_since() { [ "$(tail -c +$(($1 + 1)) "$WORK/clock.log" | grep -c 'redraw ')" -ge "${2:-1}" ]; }
 larger_than() { [ "$(file_size "$1")" -gt "$2" ]; }  # larger_than FILE BYTES
 # grows FILE: larger within a few seconds. SDL's disk output reaches the file
 # in blocks about half a second apart, so a look after half a second can fall

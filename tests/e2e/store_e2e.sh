@@ -14,6 +14,7 @@ source "$(dirname "$0")/lib.sh"
 
 begin_clock_test
 export SDL_AUDIODRIVER=dummy
+export QT_LOGGING_RULES="tockabelle.tick.debug=true"
 start_display || exit 1
 
 mkdir -p "$(dirname "$STORE")"
@@ -49,7 +50,8 @@ check "the bad value is reported" wait_until 10 has_dialog "$CLOCK_PID"
 check "in exactly one box" [ "$(dialog_count "$CLOCK_PID")" -eq 1 ]
 dismiss_dialog "$CLOCK_PID"
 check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
-sleep 1
+MARK=$(log_mark)
+check "the clock ticks on" wait_until 5 redrawn_since "$MARK" 2
 check "no second box" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 CLOCK=$(clock_window "$CLOCK_PID")
 check "the stored top and size, the first-run left edge" [ "$(window_geometry "$CLOCK")" = "100 150 300 300" ]
@@ -88,7 +90,8 @@ screenshot "$WORK/bad-line-box.png"
 cp "$WORK/bad-line-box.png" "${E2E_SHOTS:-$WORK}/store-bad-line-box.png" 2>/dev/null
 dismiss_dialog "$CLOCK_PID"
 check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
-sleep 1
+MARK=$(log_mark)
+check "the clock ticks on" wait_until 5 redrawn_since "$MARK" 2
 check "no second box" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 CLOCK=$(clock_window "$CLOCK_PID")
 check "the stored left edge and size, the first-run top" [ "$(window_geometry "$CLOCK")" = "150 100 300 300" ]
@@ -121,7 +124,8 @@ dismiss_dialog "$CLOCK_PID"
 check "it was the notice: the first-run values are stored at once" \
   wait_until 5 grep -qi '^"Version"="1042"' "$STORE"
 check "the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
-sleep 0.5
+MARK=$(log_mark)
+check "the clock ticks on" wait_until 5 redrawn_since "$MARK" 2
 check "with no box after it" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 check "at the first-run place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
 

@@ -3,9 +3,10 @@
 # system's zone file is replaced in a private mount namespace (a bind mount
 # over /etc/localtime, as root), and the redraws (the tick log) follow the new
 # zone within a second or two, whether the file is replaced or rewritten in
-# place. An alarm across zone changes (libfaketime): a zone an hour east,
-# over the alarm minute, is not a skipped minute; back in the first zone, the
-# alarm rings at its own time, once.
+# place; so do they when TZ names the zone file that changes. An alarm across
+# zone changes (libfaketime): a zone an hour east, over the alarm minute, is
+# not a skipped minute; back in the first zone, the alarm rings at its own
+# time, once.
 set -uo pipefail
 BIN=${1:?usage: zone_e2e.sh BIN_DIR}
 
@@ -88,6 +89,25 @@ follows "XXX5" "the zone file rewritten in place (UTC-5)"
 use_zone Etc_UTC
 follows UTC0 "back to UTC"
 check "the clock ran on throughout" not ended "$CLOCK_PID"
+close_window "$CLOCK"
+wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID= CLOCK=
+
+# --- A zone file named through TZ ----------------------------------------------
+# TZ=":FILE" (set on many systems to spare the C library its look at
+# /etc/localtime) names the zone file to follow: replaced by another zone's
+# file, or rewritten where it stands, while TZ keeps its value.
+: >"$WORK/clock.log"
+# (From the system's zone folder: the copies above have been rewritten.)
+cp "$ZONES/Asia/Tokyo" "$WORK/tz-file"
+TZ=":$WORK/tz-file" "$BIN/tockabelle" 2>>"$WORK/clock.log" &
+CLOCK_PID=$!
+check "TZ file: the clock appears" wait_until 15 find_clock
+follows JST-9 "TZ file: Tokyo's"
+cp "$ZONES/Asia/Kathmandu" "$WORK/tz-file.new" && mv "$WORK/tz-file.new" "$WORK/tz-file"
+follows NPT-5:45 "TZ file: replaced by Kathmandu's"
+cat "$ZONES/Etc/GMT+5" >"$WORK/tz-file"
+follows "XXX5" "TZ file: rewritten in place (UTC-5)"
 close_window "$CLOCK"
 wait_until 10 ended "$CLOCK_PID"
 CLOCK_PID= CLOCK=

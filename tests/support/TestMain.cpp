@@ -15,5 +15,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::InstallQtPlatform();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A program whose every test skipped (no X server, another system) tested
+    // nothing: 77 tells CTest so (SKIP_RETURN_CODE), which then reports it
+    // as skipped, not passed.
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (status == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0) return 77;
+    return status;
 }
