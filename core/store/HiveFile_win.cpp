@@ -105,8 +105,11 @@ bool CanCreate(const std::string& path)
 std::optional<std::string> ReplaceStore(const std::string& path, const std::string& temporary, const std::string& text)
 {
     const std::wstring wideTemporary = Utf8ToWide(temporary);
+    // Made anew, and only by this call: nothing put in its place meanwhile is
+    // written into.
+    ::DeleteFileW(wideTemporary.c_str());
     const HANDLE handle =
-        ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
     std::size_t done = 0;
