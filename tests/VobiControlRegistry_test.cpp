@@ -450,7 +450,7 @@ TEST_F(StoreTest, UnwritableStoreRunsAndTheSaveSaysWhyItCannot)
             // version of the file would go stops it all the same.
             ASSERT_TRUE(std::filesystem::create_directory(temporary));
 #ifndef _WIN32
-            cause += std::strerror(EISDIR);
+            cause += std::strerror(EEXIST);
 #endif
         }
         if (firstRun) {
@@ -889,7 +889,7 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     EXPECT_EQ(message.rfind("設定を保存できません（", 0), 0u) << message;
     EXPECT_NE(message.find("に書き込めません: "), std::string::npos) << message;
 #ifndef _WIN32
-    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EEXIST)), std::string::npos) << message;
 #endif
     EXPECT_EQ(ReadFile(Path()), before);
     std::filesystem::remove(temporary);

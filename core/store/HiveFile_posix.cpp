@@ -101,9 +101,13 @@ bool CanOpenForWriting(const std::string& path)
     return true;
 }
 
+// Made anew, as the save makes it: a file left there by a process that had
+// this id goes first, and nothing put in its place (a link to another file)
+// is ever opened, let alone emptied.
 bool CanCreate(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     ::close(fd);
     ::unlink(path.c_str());

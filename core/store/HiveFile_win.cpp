@@ -91,9 +91,11 @@ bool CanOpenForWriting(const std::string& path)
     return true;
 }
 
+// Made anew, as the save makes it: nothing put in its place is opened.
 bool CanCreate(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+    ::DeleteFileW(Utf8ToWide(path).c_str());
+    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(handle);
