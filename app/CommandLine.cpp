@@ -113,3 +113,24 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
     std::fflush(stream);
     return answer.exitCode;
 }
+
+std::vector<std::string> ArgumentsForQt(int argc, char** argv)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        const std::size_t equals = word.find('=');
+        const std::size_t dashes = word.rfind("--", 0) == 0 ? 2 : word.rfind('-', 0) == 0 ? 1 : 0;
+        bool split = false;
+        if (i > 0 && dashes > 0 && equals != std::string::npos)
+            for (const char* name : kQtOptionsWithValue)
+                if (word.substr(dashes, equals - dashes) == name) split = true;
+        if (!split) {
+            words.push_back(word);
+            continue;
+        }
+        words.push_back("-" + word.substr(dashes, equals - dashes));
+        words.push_back(word.substr(equals + 1));
+    }
+    return words;
+}

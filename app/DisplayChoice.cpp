@@ -34,3 +34,10 @@ std::string NoDisplayLine(DisplayChoice choice)
         return platform::Tr("DisplayChoice", "Tockabelle を Wayland で表示するには Qt の Wayland プラグイン（Debian では qt6-wayland パッケージ）が必要です。");
     return platform::Tr("DisplayChoice", "Tockabelle にはグラフィカルなデスクトップ（X11 または Wayland）が必要です。");
 }
+
+bool SaysDisplayUnreachable(const std::string& message)
+{
+    // Qt's own words: the xcb plugin's and the Wayland plugin's.
+    return message.find("could not connect to display") != std::string::npos ||
+           message.find("Failed to create wl_display") != std::string::npos;
+}

@@ -28,3 +28,10 @@ std::string QtPlatformFor(DisplayChoice choice, const DisplayEnvironment& enviro
 
 // The one line the clock ends with when it has nowhere to show itself.
 std::string NoDisplayLine(DisplayChoice choice);
+
+// Whether a message Qt logs while it connects says that the display it was
+// to use does not answer (an X server gone, a Wayland socket that is not
+// there): the clock then has nowhere to show itself, as with no display at
+// all. Any other failure (a platform plugin that is not there, one that
+// cannot load) is Qt's own, which Qt's messages tell.
+bool SaysDisplayUnreachable(const std::string& message);

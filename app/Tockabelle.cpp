@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,10 @@ std::optional<DisplayChoice> ChooseWindowSystem(int argc, char** argv)
 }
 
 // While Qt connects to the window system, its messages wait: where it cannot
-// connect at all, Qt aborts with a page about reinstalling the application;
-// the clock says instead in one line what it needs, and ends with status 1.
+// connect at all, Qt aborts with a page about reinstalling the application.
+// Where the display does not answer, the clock says instead in one line what
+// it needs; any other failure (a platform that is not there) is told in Qt's
+// own messages, which say why. Either way it ends with status 1.
 // Program-wide because Qt's message handler is a plain function; written only
 // by the three functions below, while main connects.
 std::vector<std::pair<QtMsgType, QString>> connectMessages;
@@ -74,12 +77,21 @@ QtMessageHandler qtHandler = nullptr;
 
 void HoldConnectMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", NoDisplayLine(DisplayChoice::NoDisplay).c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
+    const QString text = qFormatLogMessage(type, context, message);
+    if (type != QtFatalMsg) {
+        connectMessages.emplace_back(type, text);
+        return;
     }
-    connectMessages.emplace_back(type, qFormatLogMessage(type, context, message));
+    bool unreachable = false;
+    for (const auto& held : connectMessages) unreachable = unreachable || SaysDisplayUnreachable(held.second.toStdString());
+    if (unreachable) {
+        std::fprintf(stderr, "%s\n", NoDisplayLine(DisplayChoice::NoDisplay).c_str());
+    } else {
+        for (const auto& held : connectMessages) std::fprintf(stderr, "%s\n", qPrintable(held.second));
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void HoldMessagesWhileConnecting() { qtHandler = qInstallMessageHandler(HoldConnectMessage); }
@@ -99,12 +111,19 @@ int main(int argc, char** argv)
     SpeakLanguage(UserLanguage());  // Japanese under a Japanese locale, English under any other
     // --help, --version and a bad option end here, before the store is touched.
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv)) return *exitCode;
+    // Qt's options as Qt reads them (-platform xcb for -platform=xcb); they
+    // live as long as the application object, which keeps them.
+    std::vector<std::string> qtWords = ArgumentsForQt(argc, argv);
+    std::vector<char*> qtArgv;
+    for (std::string& word : qtWords) qtArgv.push_back(word.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtWords.size());
     // Nowhere to show the clock: one line, and nothing touched (no store, no lock).
-    if (!ChooseWindowSystem(argc, argv)) return 1;
+    if (!ChooseWindowSystem(qtArgc, qtArgv.data())) return 1;
     // The desktop's session bus, or none: the clock starts no bus of its own.
     StartNoSessionBus();
     HoldMessagesWhileConnecting();
-    QApplication application(argc, argv);
+    QApplication application(qtArgc, qtArgv.data());
     PassOnConnectMessages();
     platform::InstallQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Tockabelle"));

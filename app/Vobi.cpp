@@ -351,8 +351,10 @@ void TVobiForm::ComeToFront()
 
 void TVobiForm::FormClose()
 {
-    platform::Guarded([] { TControlForm::CloseWave(); });
+    // The save first: closing the sound output waits for the buffer it is
+    // playing, and the settings must not wait on the sound.
     platform::Guarded([this] { VobiRegistry->WriteConfig(); });
+    platform::Guarded([] { TControlForm::CloseWave(); });
 }
 
 void TVobiForm::SetTimerInterval(int32_t milliseconds)

@@ -38,6 +38,12 @@ bool LoadSdl(const std::string& libraryName, SdlFunctions& functions)
     resolve(found.CloseAudioDevice, "SDL_CloseAudioDevice");
     resolve(found.PauseAudioDevice, "SDL_PauseAudioDevice");
     resolve(found.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus");
+    resolve(found.NewAudioStream, "SDL_NewAudioStream");
+    resolve(found.AudioStreamPut, "SDL_AudioStreamPut");
+    resolve(found.AudioStreamFlush, "SDL_AudioStreamFlush");
+    resolve(found.AudioStreamAvailable, "SDL_AudioStreamAvailable");
+    resolve(found.AudioStreamGet, "SDL_AudioStreamGet");
+    resolve(found.FreeAudioStream, "SDL_FreeAudioStream");
     if (!complete) {
         library.unload();
         return false;

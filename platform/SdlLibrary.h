@@ -25,6 +25,12 @@ struct SdlFunctions {
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
     decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus = nullptr;
+    decltype(&SDL_NewAudioStream) NewAudioStream = nullptr;
+    decltype(&SDL_AudioStreamPut) AudioStreamPut = nullptr;
+    decltype(&SDL_AudioStreamFlush) AudioStreamFlush = nullptr;
+    decltype(&SDL_AudioStreamAvailable) AudioStreamAvailable = nullptr;
+    decltype(&SDL_AudioStreamGet) AudioStreamGet = nullptr;
+    decltype(&SDL_FreeAudioStream) FreeAudioStream = nullptr;
 };
 
 // The library's file name on this system.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ std::string WaveErrorText(int code)
     case wave_error::OutOfMemory: return Tr("WaveDevice", "メモリが不足しています。ほかのアプリケーションを終了してから、もう一度実行して下さい。");
     case wave_error::DriverNotLoaded: return Tr("WaveDevice", "サウンド出力のドライバを読み込めません。");
     case wave_error::FileNotFound: return Tr("WaveDevice", "指定したファイルが見つかりません。パスとファイル名が正しいか確認して下さい。");
+    case wave_error::TooLarge: return Tr("WaveDevice", "指定した Wave ファイルは大きすぎます。アラームの音に使えるのは 64 MB（CD の音質で約 6 分）までです。");
     case wave_error::InvalidFile: return Tr("WaveDevice", "指定したファイルは Wave ファイルではないか、再生できない形式です。");
     case wave_error::OutputBusy: return Tr("WaveDevice", "サウンド出力デバイスは、ほかのアプリケーションが使用中です。");
     case wave_error::NoSuitableOutput: return Tr("WaveDevice", "この Wave ファイルを再生できるサウンド出力デバイスがありません。");
@@ -34,18 +36,21 @@ std::string WaveErrorText(int code)
     }
 }
 
-// The decoded sound, in the format the file holds it. Only a sound that SDL
-// decoded exists, so SDL is loaded wherever there is one.
+// The decoded sound, in the format the file holds it (at kLowestOutputRate
+// where the file's rate is lower). Only a sound that SDL decoded exists, so
+// SDL is loaded wherever there is one.
 struct WaveDevice::Sound {
     SDL_AudioSpec spec{};
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
+    Uint8* decoded = nullptr;      // as SDL decoded it; SDL's to free
+    std::vector<Uint8> converted;  // the sound at kLowestOutputRate, where it is converted
+    const Uint8* samples = nullptr;
+    std::size_t length = 0;
     Uint8 silence = 0;
 
     Sound() = default;
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
-    ~Sound() { Sdl()->FreeWAV(samples); }
+    ~Sound() { Sdl()->FreeWAV(decoded); }
 };
 
 namespace {
@@ -60,6 +65,55 @@ bool LooksBusy(const char* message)
 std::filesystem::path PathOf(const std::string& utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Samples per output buffer: a power of two lasting about 50 ms at `rate`
+// (2048 from 44.1 kHz up, as SDL's own default), so that closing the output,
+// which waits for the buffer playing, never waits long.
+Uint16 BufferSamples(int rate)
+{
+    Uint16 samples = 2048;
+    while (samples > 256 && samples > rate / 20) samples /= 2;
+    return samples;
+}
+
+// Converts the sound to kLowestOutputRate, keeping its format and channels.
+// Nothing on success, else the error code.
+std::optional<int> RaiseRate(const SdlFunctions& sdl, SDL_AudioSpec& spec, const Uint8* samples, std::size_t length,
+                             std::vector<Uint8>& converted)
+{
+    const std::size_t frame = std::size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (frame == 0 || spec.freq <= 0) return wave_error::InvalidFile;
+    // The sound's length at the new rate, checked before it is made.
+    const double bytes = double(length / frame) * kLowestOutputRate / spec.freq * double(frame);
+    if (bytes > double(kMaxWaveBytes)) return wave_error::TooLarge;
+    SDL_AudioStream* stream =
+        sdl.NewAudioStream(spec.format, spec.channels, spec.freq, spec.format, spec.channels, kLowestOutputRate);
+    if (!stream) return wave_error::InvalidFile;
+    std::optional<int> failure;
+    converted.reserve(std::size_t(bytes) + frame);
+    // What the stream has converted is taken after each part put in: it
+    // converts a part at a time.
+    const auto take = [&] {
+        for (int available = 0; !failure && (available = sdl.AudioStreamAvailable(stream)) > 0;) {
+            const std::size_t start = converted.size();
+            converted.resize(start + std::size_t(available));
+            const int got = sdl.AudioStreamGet(stream, converted.data() + start, available);
+            if (got <= 0) failure = wave_error::OutOfMemory;
+            else converted.resize(start + std::size_t(got));
+        }
+    };
+    const std::size_t part = frame * 256;
+    for (std::size_t done = 0; !failure && done < length; done += part) {
+        if (sdl.AudioStreamPut(stream, samples + done, int(std::min(part, length - done))) != 0) failure = wave_error::OutOfMemory;
+        take();
+    }
+    if (!failure && sdl.AudioStreamFlush(stream) != 0) failure = wave_error::OutOfMemory;
+    take();
+    converted.resize(converted.size() / frame * frame);
+    sdl.FreeAudioStream(stream);
+    if (!failure) spec.freq = kLowestOutputRate;
+    return failure;
 }
 
 }  // namespace
@@ -124,6 +178,8 @@ void WaveDevice::Open(const std::string& fileName)
     // Only a regular file is read: opening a FIFO or a device would wait for
     // a writer, or read without end, and hold up the whole clock.
     if (!std::filesystem::is_regular_file(status)) Fail(wave_error::FileRead);
+    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (size != std::uintmax_t(-1) && size > kMaxWaveBytes) Fail(wave_error::TooLarge);
 
     // SDL is loaded here, at the first file to decode.
     const SdlFunctions* sdl = Sdl();
@@ -131,9 +187,18 @@ void WaveDevice::Open(const std::string& fileName)
     SDL_RWops* file = sdl->RWFromFile(fileName.c_str(), "rb");
     if (!file) Fail(wave_error::FileRead);
     auto sound = std::make_unique<Sound>();
-    if (!sdl->LoadWAV_RW(file, 1, &sound->spec, &sound->samples, &sound->length)) {
+    Uint32 decodedLength = 0;
+    if (!sdl->LoadWAV_RW(file, 1, &sound->spec, &sound->decoded, &decodedLength)) {
         const std::string why = sdl->GetError();
         Fail(why.find("Out of memory") != std::string::npos ? wave_error::OutOfMemory : wave_error::InvalidFile);
+    }
+    sound->samples = sound->decoded;
+    sound->length = decodedLength;
+    if (sound->spec.freq < kLowestOutputRate) {
+        if (const std::optional<int> failure = RaiseRate(*sdl, sound->spec, sound->decoded, decodedLength, sound->converted))
+            Fail(*failure);
+        sound->samples = sound->converted.data();
+        sound->length = sound->converted.size();
     }
     sound->silence = sound->spec.format == AUDIO_U8 ? 0x80 : 0x00;
     {
@@ -253,7 +318,7 @@ bool WaveDevice::StartOutput()
         audioStarted_ = true;
     }
     SDL_AudioSpec wanted = sound_->spec;
-    wanted.samples = 2048;
+    wanted.samples = BufferSamples(wanted.freq);
     wanted.callback = &WaveDevice::FillOutput;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};

@@ -26,11 +26,24 @@ inline constexpr int NoDevice = 263;          // a command on a device with noth
 inline constexpr int OutOfMemory = 264;
 inline constexpr int DriverNotLoaded = 266;   // the sound system could not be started
 inline constexpr int FileNotFound = 275;      // also an empty file name
+inline constexpr int TooLarge = 282;          // larger than any alarm's sound (kMaxWaveBytes)
 inline constexpr int InvalidFile = 296;       // not a wave file, or one SDL cannot decode
 inline constexpr int OutputBusy = 320;        // the sound output is in use by another program
 inline constexpr int NoSuitableOutput = 326;  // no sound output can play the file
 inline constexpr int FileRead = 348;          // the file exists but cannot be read
 }  // namespace wave_error
+
+// The largest wave file the device opens, and the largest sound it holds
+// once decoded: about six minutes of CD sound, more than any alarm needs.
+// SDL decodes a file whole, on the GUI thread, so a file of a gigabyte would
+// stop the clock for seconds and hold as much memory.
+inline constexpr std::size_t kMaxWaveBytes = std::size_t(64) << 20;
+
+// A sound at a lower rate plays at this rate, converted once when it is
+// opened: the output's buffer lasts its number of samples at the sound's
+// rate, and closing the output waits for it (2048 samples at 1 Hz: half an
+// hour).
+inline constexpr int kLowestOutputRate = 8000;
 
 // The text of an error code, in the program's language.
 std::string WaveErrorText(int code);
@@ -55,7 +68,8 @@ public:
     WaveDevice& operator=(const WaveDevice&) = delete;
 
     // Closes what is open, then reads, validates and decodes the file. Needs
-    // no sound output. Throws DeviceError (code and text as the last error).
+    // no sound output. Throws DeviceError (code and text as the last error);
+    // a file larger than kMaxWaveBytes is refused before it is read.
     void Open(const std::string& fileName);
     // Closes the file and the output; a failure only sets the error code.
     // With nothing open it does nothing.
@@ -74,7 +88,8 @@ public:
     bool IsPlaying() const;
     // The file open, or the file the last Open tried.
     const std::string& FileName() const { return fileName_; }
-    // Decoded sound length and play position, in bytes of the sound's format.
+    // Decoded sound length and play position, in bytes of the sound's format
+    // (at kLowestOutputRate for a sound at a lower rate).
     std::size_t Length() const;
     std::size_t Position() const;
 

@@ -11,6 +11,7 @@ TOCKABELLE_PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
   sway grim xwayland qt6-wayland wtype
   faketime libfaketime strace
+  dosfstools exfatprogs exfat-fuse
   fonts-ipafont-gothic
   qt6-translations-l10n qt6-l10n-tools locales lintian
   dpkg-dev desktop-file-utils appstream

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/CommandLine.h"
 
 namespace {
@@ -90,6 +93,33 @@ TEST(CommandLineTest, HelpNamesTheSettingsFile)
 TEST(CommandLineTest, VersionIsTheProjectsVersion)
 {
     EXPECT_EQ(ParseCommandLine(Arguments({"--version"})).text.toStdString(), "Tockabelle 1.0\n");
+}
+
+// Qt reads its options only as two words: one written with its value joined
+// (-platform=xcb) reaches it as Qt reads it, not ignored.
+TEST(CommandLineTest, QtOptionsWithJoinedValuesReachQtAsTwoWords)
+{
+    const struct {
+        std::vector<std::string> words, forQt;
+    } cases[] = {
+        {{"-platform=nosuch"}, {"-platform", "nosuch"}},
+        {{"--platform=xcb", "--display=:1"}, {"-platform", "xcb", "-display", ":1"}},
+        {{"-style=fusion", "-reverse"}, {"-style", "fusion", "-reverse"}},
+        {{"-qwindowgeometry=100x100+0+0"}, {"-qwindowgeometry", "100x100+0+0"}},
+        {{"-platform", "xcb", "-display", ":1"}, {"-platform", "xcb", "-display", ":1"}},
+        {{"-platform=offscreen:fontengine=freetype"}, {"-platform", "offscreen:fontengine=freetype"}},
+        // Not Qt's, or without a value: as written.
+        {{"--help=1", "-reverse=1", "-platformx=1", "a=b"}, {"--help=1", "-reverse=1", "-platformx=1", "a=b"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"/usr/bin/tockabelle=1"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        std::vector<std::string> expected{"/usr/bin/tockabelle=1"};
+        expected.insert(expected.end(), c.forQt.begin(), c.forQt.end());
+        EXPECT_EQ(ArgumentsForQt(int(argv.size()), argv.data()), expected) << c.words.front();
+    }
 }
 
 }  // namespace

@@ -42,4 +42,22 @@ TEST(NoDisplayLine, OneLineSayingWhatTheClockNeeds)
     for (const std::string& line : {desktop, plugin}) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
+// Qt's messages while it connects tell a display that does not answer from
+// any other failure, which Qt's own words then explain.
+TEST(SaysDisplayUnreachable, OnlyADisplayThatDoesNotAnswer)
+{
+    const struct {
+        const char* message;
+        bool unreachable;
+    } cases[] = {
+        {"qt.qpa.xcb: could not connect to display :987", true},
+        {"Failed to create wl_display (No such file or directory)", true},
+        {"qt.qpa.wayland: Failed to create wl_display (No such file or directory)", true},
+        {"qt.qpa.plugin: Could not find the Qt platform plugin \"nosuch\" in \"\"", false},
+        {"qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SaysDisplayUnreachable(c.message), c.unreachable) << c.message;
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -270,17 +273,23 @@ TEST_F(RegistryHiveTest, ReadsComeFromTheCopyReadWhenTheKeyOpened)
     EXPECT_EQ(registry.ReadInteger("PosY"), 2);
 }
 
-TEST_F(RegistryHiveTest, UnwritableFileCannotBeOpenedForFullAccess)
+// A store the user may read but not write runs: its key opens for reading,
+// and every save says why it cannot be stored.
+TEST_F(RegistryHiveTest, UnwritableFileIsReadAndEverySaveSaysWhy)
 {
     WriteKey("\"PosX\"=dword:00000001\n");
     const std::string before = ReadFile(Path());
     auto h = hive();
     MakeUnwritable(*h);
     Registry registry(h);
-    EXPECT_FALSE(registry.OpenKey(kKey, false));
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("PosX"), 1);
+    registry.WriteInteger("PosX", 2);
+    const std::string why = "'" + Path() + "' に書き込めません: ";
+    EXPECT_EQ(ErrorOf([&] { registry.Flush(); }).rfind(why, 0), 0u);
+    // Opening to create, as a save does, fails with the same cause.
     EXPECT_FALSE(registry.OpenKey(kKey, true));
-    // Why, for the first run's failure message: the file and the system's reason.
-    EXPECT_EQ(registry.OpenFailure().rfind("'" + Path() + "' に書き込めません: ", 0), 0u) << registry.OpenFailure();
+    EXPECT_EQ(registry.OpenFailure().rfind(why, 0), 0u) << registry.OpenFailure();
     EXPECT_EQ(ReadFile(Path()), before);
 }
 
@@ -523,6 +532,23 @@ TEST_F(RegistryHiveTest, DefaultPathFollowsXdgConfigHome)
 
 namespace {
 
+// The names in the store's folder other than the store itself.
+std::vector<std::string> OthersBeside(const std::string& path)
+{
+    const std::filesystem::path store(path);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
+        if (entry.path().filename() != store.filename()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
 #ifndef _WIN32
 // Runs `action` in a child process and returns the text it hands back; the
 // child may change what the parent must not (its user, its limits).
@@ -543,24 +569,6 @@ std::string InChild(const std::function<std::string()>& action)
     for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
     ::close(pipe[0]);
     ::waitpid(child, nullptr, 0);
-    return text;
-}
-
-// The names in the store's folder other than the store itself.
-std::vector<std::string> OthersBeside(const std::string& path)
-{
-    const std::filesystem::path store(path);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
-        if (entry.path().filename() != store.filename()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
     return text;
 }
 #endif
@@ -590,7 +598,7 @@ TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
         int error;
     } cases[] = {
         {"a folder stands where the temporary file goes", false,
-         [](const RegistryHive& h) { ::mkdir(h.TemporaryPath().c_str(), 0755); }, EISDIR},
+         [](const RegistryHive& h) { ::mkdir(h.TemporaryPath().c_str(), 0755); }, EEXIST},
         {"the disk takes no more bytes", false,
          [](const RegistryHive&) {
              ::signal(SIGXFSZ, SIG_IGN);
@@ -628,7 +636,7 @@ TEST_F(RegistryHiveTest, FailedSaveChangesNothingAndGivesTheSystemsReason)
         EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(ReadFile(Path()), before) << c.name;
         const std::vector<std::string> others = OthersBeside(Path());
-        EXPECT_TRUE(others.empty() || (c.error == EISDIR && others.size() == 1)) << c.name << ": " << Joined(others);
+        EXPECT_TRUE(others.empty() || (c.error == EEXIST && others.size() == 1)) << c.name << ": " << Joined(others);
         ::chmod(dir.filePath("Ruvo").c_str(), 0755);
     }
 }
@@ -653,6 +661,125 @@ TEST_F(RegistryHiveTest, ReadOnlyFolderNamesTheFileAndTheCause)
     ::chmod(dir.filePath("Ruvo").c_str(), 0755);
     EXPECT_EQ(failure, "'" + Path() + "' に書き込めません: " + std::strerror(EACCES));
     EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+#endif
+
+#ifndef _WIN32
+namespace {
+
+// Makes `folder` read-only for this process: as root a read-only bind mount
+// in a mount namespace of its own (root writes through any mode), else the
+// folder's mode. Nothing on success, else why not; the reason the system
+// gives a write there is in `error`.
+std::optional<std::string> MakeReadOnly(const std::string& folder, int& error)
+{
+    if (::geteuid() != 0) {
+        error = EACCES;
+        if (::chmod(folder.c_str(), 0555) != 0) return std::string("chmod: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    error = EROFS;
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return std::string("mount: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A store that can be read in a folder that cannot be written (a live
+// system, a locked-down home): its values are read, nothing is written, and
+// a save says why.
+TEST_F(RegistryHiveTest, StoreInAReadOnlyFolderIsReadAndSaysWhyItCannotBeSaved)
+{
+    WriteKey("\"PosX\"=dword:00000005\n\"PosY\"=dword:123456789\n");
+    const std::string before = ReadFile(Path());
+    int error = 0;
+    const std::string result = InChild([&] {
+        if (const std::optional<std::string> why = MakeReadOnly(dir.filePath("Ruvo"), error)) return "skip " + *why;
+        Registry registry(hive());
+        if (!registry.OpenKey(kKey, false)) return "not opened: " + registry.OpenFailure();
+        std::string answer = std::to_string(registry.ReadInteger("PosX")) + "|";
+        registry.WriteInteger("PosX", 6);
+        answer += ErrorOf([&] { registry.Flush(); }) + "|";
+        (void)registry.OpenKey(kKey, true);
+        return answer + registry.OpenFailure();
+    });
+    ::chmod(dir.filePath("Ruvo").c_str(), 0755);
+    if (result.rfind("skip ", 0) == 0) GTEST_SKIP() << "no read-only folder can be made here: " << result.substr(5);
+    MakeReadOnly(dir.filePath("Ruvo"), error);  // which reason the child met, EROFS or EACCES
+    ::chmod(dir.filePath("Ruvo").c_str(), 0755);
+    const std::string why = "'" + Path() + "' に書き込めません: " + std::strerror(error);
+    EXPECT_EQ(result, "5|" + why + "|" + why);
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_TRUE(OthersBeside(Path()).empty()) << Joined(OthersBeside(Path()));
+}
+#endif
+
+// A store damaged again and again keeps its newest few copies, whatever
+// number the copies have reached.
+TEST_F(RegistryHiveTest, OnlyTheNewestDamagedCopiesStay)
+{
+    WriteKey("\"PosX\"=dword:00000064\n\"PosY\"=dword:123456789\n");
+    const std::string damaged = ReadFile(Path());
+    const auto copy = [this](int n) { return Path() + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n)); };
+    for (int n = 1; n <= 999; ++n)
+        if (n != 3) WriteFile(copy(n), "copy " + std::to_string(n));
+    ASSERT_TRUE(std::filesystem::create_directory(copy(3)));  // not the clock's: kept
+    WriteFile(Path() + ".damaged.0017", "not the clock's either");
+
+    Registry registry(hive());
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("PosX", 7);
+    EXPECT_EQ(ErrorOf([&] { registry.Flush(); }), "");
+    registry.CloseKey();
+
+    EXPECT_EQ(ReadFile(copy(1000)), damaged);
+    std::vector<std::string> expected = {"Tockabelle.reg.damaged.0017", "Tockabelle.reg.damaged.3"};
+    for (int n = 996; n <= 1000; ++n) expected.push_back("Tockabelle.reg.damaged." + std::to_string(n));
+    std::vector<std::string> others = OthersBeside(Path());
+    std::sort(others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(others, expected);
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("PosX"), 7);
+}
+
+#ifndef _WIN32
+// Run by store_nolinks.sh on a file system without hard links (exFAT, FAT),
+// which it mounts for the test: the damaged store is kept by a copy, and
+// every save lands.
+TEST(RegistryHiveWithoutLinks, DamagedStoreIsKeptByACopyAndTheSaveLands)
+{
+    const char* folder = std::getenv("TOCKABELLE_NOLINKS_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "runs on a file system without links, through store_nolinks.sh";
+    const std::string path = std::string(folder) + "/Ruvo/Tockabelle.reg";
+    std::filesystem::create_directories(std::string(folder) + "/Ruvo");
+    const std::string damaged = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Software\\Ruvo\\Tockabelle]\n"
+                                "\"PosX\"=dword:00000064\n\"PosY\"=dword:123456789\n";
+    WriteFile(path, damaged);
+    for (int n = 2; n <= 7; ++n) WriteFile(path + ".damaged." + std::to_string(n), "older");
+    ASSERT_NE(::link(path.c_str(), (path + ".link").c_str()), 0) << "this file system has links";
+
+    for (int save = 1; save <= 2; ++save) {
+        Registry registry(std::make_shared<RegistryHive>(path));
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+        EXPECT_EQ(registry.ReadInteger("PosX"), 100);
+        registry.WriteInteger("PosY", save);
+        EXPECT_EQ(ErrorOf([&] { registry.Flush(); }), "") << "save " << save;
+        registry.CloseKey();
+        ASSERT_TRUE(registry.OpenKey(kKey, false));
+        EXPECT_EQ(registry.ReadInteger("PosY"), save);
+    }
+    // The first save kept the damaged store; the second had nothing damaged.
+    EXPECT_EQ(ReadFile(path + ".damaged.8"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged.9"));
+    std::vector<std::string> others = OthersBeside(path);
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(others, (std::vector<std::string>{"Tockabelle.reg.damaged.4", "Tockabelle.reg.damaged.5", "Tockabelle.reg.damaged.6",
+                                                "Tockabelle.reg.damaged.7", "Tockabelle.reg.damaged.8"}));
 }
 #endif
 

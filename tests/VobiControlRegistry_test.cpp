@@ -421,34 +421,57 @@ TEST_F(StoreTest, KeyInAnyCaseIsTheSameKey)
               (std::vector<std::string>{"PosX", "PosY", "Width", "Height", "Config", "WaveName", "AlarmMes"}));
 }
 
-// The documented text first, then the file and the system's reason.
-TEST_F(StoreTest, UnwritableKeyEndsTheProgramAfterTheFailureMessage)
+// A store that can be read but not written (a read-only medium, a locked-down
+// home) runs: it is read as it is, and the save says that the settings cannot
+// be saved, with the file and the system's reason. A first run there ends
+// after the documented text, the file and the reason.
+TEST_F(StoreTest, UnwritableStoreRunsAndTheSaveSaysWhyItCannot)
 {
-    WriteKey(kPositionAndSize);
-    const std::string before = ReadFile(Path());
-    const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
-    std::string cause = "'" + Path() + "' に書き込めません: ";
+    for (const bool firstRun : {false, true}) {
+        SCOPED_TRACE(firstRun ? "first run" : "stored key");
+        std::filesystem::remove_all(home.filePath("Ruvo"));
+        shown.clear();
+        window = Rect{};
+        config = TConfig{};
+        if (firstRun) WriteKey("", "\n[HKEY_CURRENT_USER\\Software\\Other]\n");
+        else WriteKey(kPositionAndSize);
+        const std::string before = ReadFile(Path());
+        const std::string temporary = platform::RegistryHive(Path()).TemporaryPath();
+        std::string cause = "'" + Path() + "' に書き込めません: ";
 #ifndef _WIN32
-    if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
-        cause += std::strerror(EACCES);
-    } else
+        if (::geteuid() != 0) {
+            ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+            cause += std::strerror(EACCES);
+        } else
 #endif
-    {
-        // Root writes whatever the permission bits say (and on Windows the
-        // read-only attribute is left alone); a directory where the next
-        // version of the file would go stops it all the same.
-        ASSERT_TRUE(std::filesystem::create_directory(temporary));
+        {
+            // Root writes whatever the permission bits say (and on Windows the
+            // read-only attribute is left alone); a directory where the next
+            // version of the file would go stops it all the same.
+            ASSERT_TRUE(std::filesystem::create_directory(temporary));
 #ifndef _WIN32
-        cause += std::strerror(EISDIR);
+            cause += std::strerror(EEXIST);
+#endif
+        }
+        if (firstRun) {
+            EXPECT_THROW(Load(), platform::ProgramExit);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind(std::string(kRegisterFailed) + "\n" + cause, 0), 0u) << shown[0];
+            EXPECT_EQ(window, Rect{});
+        } else {
+            Load();
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(window, Bounds(10, 20, 30, 40));
+            window = Bounds(11, 20, 30, 40);
+            const std::string message = RegistryErrorOf([&] { Save(); });
+            EXPECT_EQ(message.rfind("設定を保存できません（", 0), 0u) << message;
+            EXPECT_NE(message.find(cause), std::string::npos) << message;
+        }
+        EXPECT_EQ(ReadFile(Path()), before);
+#ifndef _WIN32
+        ::chmod(Path().c_str(), 0644);
 #endif
     }
-    EXPECT_THROW(Load(), platform::ProgramExit);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind(std::string(kRegisterFailed) + "\n" + cause, 0), 0u) << shown[0];
-    EXPECT_EQ(window, Rect{});
-    EXPECT_EQ(config, TConfig{});
-    EXPECT_EQ(ReadFile(Path()), before);
 }
 
 TEST_F(StoreTest, SaveCreatesTheKeyAgainWhenItHasGoneAway)
@@ -866,7 +889,7 @@ TEST_F(StoreTest, FailingSaveLeavesTheStoreAsItWas)
     EXPECT_EQ(message.rfind("設定を保存できません（", 0), 0u) << message;
     EXPECT_NE(message.find("に書き込めません: "), std::string::npos) << message;
 #ifndef _WIN32
-    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EEXIST)), std::string::npos) << message;
 #endif
     EXPECT_EQ(ReadFile(Path()), before);
     std::filesystem::remove(temporary);

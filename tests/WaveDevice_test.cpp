@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -341,6 +342,60 @@ TEST_F(WaveDeviceTest, DiskDriverReceivesTheSamplesOnlyWhilePlaying)
     Idle(300);
     EXPECT_EQ(QFileInfo(QString::fromStdString(out)).size(), written);  // the output closed at the end
     device.Close();
+}
+
+// A sound at a few hertz plays at the lowest output rate: an output at its
+// own rate would fill each buffer of 2048 samples for minutes (34 at 1 Hz),
+// and its close would wait for that. It plays to its end like any other,
+// into the disk driver, and closes while playing.
+TEST_F(WaveDeviceTest, SoundAtAVeryLowRatePlaysAtTheLowestOutputRate)
+{
+    const std::string out = folder.Path("out.raw");
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironment file("SDL_DISKAUDIOFILE", out);
+    const struct { int rate, milliseconds; } sounds[] = {{1, 2000}, {100, 1000}, {400, 1000}};
+    for (const auto& sound : sounds) {
+        SCOPED_TRACE(sound.rate);
+        events.clear();
+        device.Open(folder.WriteWave("low.wav", sound.milliseconds, sound.rate));
+        // As long at 8000 Hz, 16 bits, mono, give or take the resampler's edge.
+        const double bytes = sound.milliseconds / 1000.0 * platform::kLowestOutputRate * 2;
+        EXPECT_NEAR(double(device.Length()), bytes, 0.02 * platform::kLowestOutputRate * 2);
+        EXPECT_EQ(device.Length() % 2, 0u);
+        device.Play();
+        ASSERT_EQ(device.ErrorCode(), 0);
+        ASSERT_TRUE(RunUntil([&] { return Count(WaveDevice::Event::Ended) == 1; }));
+        device.Play();  // and closed in the middle
+        ASSERT_TRUE(RunUntil([&] { return device.Position() > 0; }));
+        device.Close();
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_EQ(device.ErrorCode(), 0);
+    }
+}
+
+// A file larger than any alarm needs is refused before it is read: SDL
+// would decode it whole, on the GUI thread.
+TEST_F(WaveDeviceTest, FileLargerThanAnyAlarmNeedsIsRefusedUnread)
+{
+    std::vector<uint8_t> header = testsupport::WaveBytes(0);
+    const std::string path = folder.WriteBytes("huge.wav", header);
+    // Sparse: a gigabyte of samples on disk costs nothing here.
+    std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    for (const std::uintmax_t size : {std::uintmax_t(1) << 30, std::uintmax_t(platform::kMaxWaveBytes) + 1}) {
+        std::filesystem::resize_file(path, size);
+        EXPECT_THROW(device.Open(path), DeviceError) << size;
+        EXPECT_EQ(device.ErrorCode(), wave_error::TooLarge) << size;
+        EXPECT_FALSE(device.IsOpen());
+    }
+    EXPECT_EQ(platform::WaveErrorText(wave_error::TooLarge),
+              "指定した Wave ファイルは大きすぎます。アラームの音に使えるのは 64 MB（CD の音質で約 6 分）までです。");
+    // At the limit it is read (and found no wave, its header saying no samples).
+    std::filesystem::resize_file(path, platform::kMaxWaveBytes);
+    try {
+        device.Open(path);
+    } catch (const DeviceError&) {
+    }
+    EXPECT_NE(device.ErrorCode(), wave_error::TooLarge);
 }
 
 // The dialog's player, the alarm and the program end each ask for the

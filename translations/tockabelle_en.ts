@@ -136,10 +136,6 @@
         <translation>Cannot keep a copy as &apos;%1&apos;: %2</translation>
     </message>
     <message>
-        <source>&apos;%1.damaged&apos; に残せません</source>
-        <translation>Cannot keep a copy as &apos;%1.damaged&apos;</translation>
-    </message>
-    <message>
         <source>1 MiB を超えるファイルはこのレジストリではありません</source>
         <translation>a file larger than 1 MiB is not a registry file</translation>
     </message>
@@ -547,6 +543,10 @@
     <message>
         <source>サウンド出力デバイスで問題が発生し、再生を続けられません。デバイスが接続され、正しく動作しているか確認して下さい。</source>
         <translation>The sound output device ran into a problem and playback cannot go on. Check that the device is connected and working.</translation>
+    </message>
+    <message>
+        <source>指定した Wave ファイルは大きすぎます。アラームの音に使えるのは 64 MB（CD の音質で約 6 分）までです。</source>
+        <translation>The wave file is too large. An alarm's sound may be up to 64 MB (about 6 minutes at CD quality).</translation>
     </message>
 </context>
 <context>

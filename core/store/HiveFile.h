@@ -8,6 +8,7 @@
 // system's own calls have one version for POSIX (HiveFile_posix.cpp) and one
 // for Windows (HiveFile_win.cpp), of which the build takes one.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -64,8 +65,12 @@ bool CanWrite(const std::string& path, const std::string& temporary);
 // they were killed while saving.
 void RemoveStaleTemporaries(const std::string& path);
 
-// Keeps a damaged file under the first free name of "<file>.damaged",
-// "<file>.damaged.2", ... Nothing on success, else the reason.
+// How many damaged copies of a store are kept, the newest.
+inline constexpr std::size_t kKeptDamagedCopies = 5;
+
+// Keeps a damaged file as "<file>.damaged" or, where copies are kept already,
+// as "<file>.damaged.N", N one more than the newest's number; then removes all
+// but the newest kKeptDamagedCopies. Nothing on success, else the reason.
 std::optional<std::string> KeepDamaged(const std::string& path);
 
 // Writes `text` to `temporary`, flushes it to disk and moves it over `path`
@@ -90,7 +95,9 @@ std::string NotAFile(const std::string& named);
 bool CanOpenForWriting(const std::string& path);
 // Creates the file and removes it again.
 bool CanCreate(const std::string& path);
-// Keeps the file also under the name `aside`, which must not exist yet.
+// Keeps the file also under the name `aside`, which must not exist yet: a
+// second name where the file system has links, else a copy (FAT, exFAT, some
+// network file systems). On failure SystemReason() tells why.
 bool KeepCopy(const std::string& path, const std::string& aside);
 long CurrentProcess();
 bool ProcessRuns(long id);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "RegistryHiveFormat.h"
 #include "core/text/Translation.h"
@@ -100,9 +101,13 @@ bool CanOpenForWriting(const std::string& path)
     return true;
 }
 
+// Made anew, as the save makes it: a file left there by a process that had
+// this id goes first, and nothing put in its place (a link to another file)
+// is ever opened, let alone emptied.
 bool CanCreate(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     ::close(fd);
     ::unlink(path.c_str());
@@ -111,7 +116,7 @@ bool CanCreate(const std::string& path)
 
 namespace {
 
-bool WriteAll(int fd, const std::string& text)
+bool WriteAll(int fd, std::string_view text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -145,9 +150,11 @@ std::optional<std::string> ReplaceStore(const std::string& path, const std::stri
     const bool existed = ::lstat(path.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) return NotAFile(path);
     // A temporary file of a process that had this id before keeps its mode
-    // when opened again: made anew instead. Private until its mode is set.
+    // when opened again: made anew instead, and only by this open, so that
+    // nothing put in its place meanwhile (a link to another file) is written
+    // into. Private until its mode is set.
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, existed ? 0600 : 0644);
     if (fd < 0) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
     if (!WriteAll(fd, text)) failure = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), temporary, SystemReason());
@@ -170,9 +177,68 @@ std::optional<std::string> ReplaceStore(const std::string& path, const std::stri
     return std::nullopt;
 }
 
+namespace {
+
+// Larger than any store by far; a file this large in the store's place is
+// not copied, where copying it could fill the disk the save needs.
+constexpr off_t kMaxCopy = off_t(64) << 20;
+
+// Copies the file to `aside`, which must not exist yet, private to the user,
+// and flushes the copy to disk. A copy that cannot be finished is removed.
+bool CopyWhole(const std::string& path, const std::string& aside)
+{
+    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (from < 0) return false;
+    struct stat info {};
+    if (::fstat(from, &info) != 0 || info.st_size > kMaxCopy) {
+        ::close(from);
+        errno = EFBIG;
+        return false;
+    }
+    const int to = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (to < 0) {
+        const int error = errno;
+        ::close(from);
+        errno = error;
+        return false;
+    }
+    bool copied = true;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        if (!WriteAll(to, std::string_view(chunk, std::size_t(n)))) {
+            copied = false;
+            break;
+        }
+    }
+    if (copied && ::fsync(to) != 0) copied = false;
+    if (::close(to) != 0) copied = false;
+    const int error = errno;
+    ::close(from);
+    if (!copied) ::unlink(aside.c_str());
+    errno = error;
+    return copied;
+}
+
+}  // namespace
+
 // Keeps the file also under the name `aside`, which must not exist yet: a
-// second name, so that the file is never missing from its place.
-bool KeepCopy(const std::string& path, const std::string& aside) { return ::link(path.c_str(), aside.c_str()) == 0; }
+// second name, so that the file is never missing from its place, where the
+// file system has links; a copy where it has none (FAT and exFAT refuse with
+// EPERM, some network file systems with EOPNOTSUPP or ENOSYS) or where the
+// file has all the links it may have.
+bool KeepCopy(const std::string& path, const std::string& aside)
+{
+    if (::link(path.c_str(), aside.c_str()) == 0) return true;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK && errno != EXDEV)
+        return false;
+    return CopyWhole(path, aside);
+}
 
 long CurrentProcess() { return long(::getpid()); }
 

@@ -91,9 +91,11 @@ bool CanOpenForWriting(const std::string& path)
     return true;
 }
 
+// Made anew, as the save makes it: nothing put in its place is opened.
 bool CanCreate(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+    ::DeleteFileW(Utf8ToWide(path).c_str());
+    const HANDLE handle = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(handle);
@@ -105,8 +107,11 @@ bool CanCreate(const std::string& path)
 std::optional<std::string> ReplaceStore(const std::string& path, const std::string& temporary, const std::string& text)
 {
     const std::wstring wideTemporary = Utf8ToWide(temporary);
+    // Made anew, and only by this call: nothing put in its place meanwhile is
+    // written into.
+    ::DeleteFileW(wideTemporary.c_str());
     const HANDLE handle =
-        ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Format(Tr("RegistryHive", "'%1' を作成できません: %2"), temporary, SystemReason());
     std::optional<std::string> failure;
     std::size_t done = 0;

@@ -52,7 +52,10 @@ public:
 
     // Opens the key for full access (reading and writing); with `create` the
     // key and its parents are created first when missing. Returns 0 when the
-    // key is missing (and not to be created) or may not be written.
+    // key is missing (and not to be created) or, with `create`, may not be
+    // written. Without `create`, a backend may open a key that can be read
+    // but not written (a store on a read-only medium); its Flush then says
+    // why it cannot store.
     virtual RegistryKey OpenKey(const std::string& path, bool create) = 0;
     virtual void CloseKey(RegistryKey key) = 0;
 
@@ -101,7 +104,9 @@ public:
 
     // Closes the current key and opens `path` (below HKEY_CURRENT_USER) for
     // full access, creating it first when `canCreate`. False when it is
-    // missing or may not be written; a damaged store throws RegistryError.
+    // missing or, with `canCreate`, may not be written (without it, a key that
+    // can only be read may open, and Flush then throws saying why); a damaged
+    // store throws RegistryError.
     // A key created here may exist in memory only until the next Flush.
     bool OpenKey(const std::string& path, bool canCreate);
     // Values written since the last Flush are discarded.

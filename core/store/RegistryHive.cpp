@@ -1,5 +1,6 @@
 #include "RegistryHive.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "HiveFile.h"
@@ -80,7 +81,7 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
     unreadLines_.clear();
     const std::optional<std::vector<std::string>> relative = RelativePath(path);
     if (!relative) return 0;
-    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt, false};
+    OpenedKey opened{FullPath(*relative), {}, hive::Key(""), std::nullopt, false, std::nullopt};
 
     const hive::FileBytes file = hive::ReadStore(path_);
     switch (file.outcome) {
@@ -130,8 +131,15 @@ RegistryKey RegistryHive::OpenKey(const std::string& path, bool create)
             return 0;
         }
     if (!hive::CanWrite(target, TemporaryPath())) {
-        openFailure_ = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), target, hive::SystemReason());
-        return 0;
+        const std::string why = Format(Tr("RegistryHive", "'%1' に書き込めません: %2"), target, hive::SystemReason());
+        // A store that can be read where it cannot be written (a read-only
+        // medium, a locked-down home) is read all the same: the clock runs
+        // with it, and each save says why it cannot be stored.
+        if (create) {
+            openFailure_ = why;
+            return 0;
+        }
+        opened.readOnly = why;
     }
     const RegistryKey handle = next_++;
     open_.emplace(handle, std::move(opened));
@@ -174,6 +182,7 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     const bool keyIsNew = !opened.file.FindKey(opened.path);
     const bool keepCopy = opened.damaged || opened.skipped;
     if (opened.pending.Values().empty() && !keyIsNew && !keepCopy) return std::nullopt;
+    if (opened.readOnly) return opened.readOnly;
 
     // What could be read goes on; a file that could not be read at all starts anew.
     hive::Hive next = opened.damaged ? hive::Hive() : opened.file;
@@ -185,8 +194,11 @@ std::optional<std::string> RegistryHive::Flush(RegistryKey key)
     if (hive::IsOtherThanAFile(target)) return hive::NotAFile(target);
     if (std::optional<std::string> failure = hive::MakeFolder(target)) return failure;
     hive::RemoveStaleTemporaries(target);
+    // The values the clock holds are saved even where the damaged file
+    // cannot be kept aside (a full disk): it was reported when it was read.
     if (keepCopy)
-        if (std::optional<std::string> failure = hive::KeepDamaged(target)) return failure;
+        if (std::optional<std::string> failure = hive::KeepDamaged(target))
+            std::fprintf(stderr, "Tockabelle: the damaged registry file was not kept, and is replaced: %s\n", failure->c_str());
     if (std::optional<std::string> failure = hive::ReplaceStore(target, TemporaryPath(), hive::Serialize(next))) return failure;
 
     opened.file = std::move(next);

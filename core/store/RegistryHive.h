@@ -43,8 +43,12 @@
 // first Flush, together with its values. A first run killed before that leaves
 // no key, and the next start is a first run again.
 //
-// A key may be opened only when the file can be written: the file itself (when
-// it exists) must open for writing and the temporary file must be creatable.
+// A key is opened for full access only when the file can be written: the file
+// itself (when it exists) must open for writing and the temporary file must be
+// creatable. A key that exists in a file that can be read but not written (a
+// read-only medium, a locked-down home) opens all the same without `create`:
+// reads are answered, and a Flush with something to store says why it cannot
+// (OpenKey with `create` fails there, with OpenFailure saying why).
 //
 // A line that cannot be read (a dword of nine digits, a NUL, a hex list cut
 // off) costs the one value it held: the others are read, and UnreadLines
@@ -56,9 +60,13 @@
 // missing from a file with skipped lines, so that a damaged store is never
 // mistaken for a first run and overwritten. The Flush of a key opened on a
 // damaged file keeps the file as it was under "<file>.damaged" (or
-// "<file>.damaged.2", ... when that exists already), so nothing that was in
-// it is lost, and writes what could be read with the new values (a file that
-// could not be read at all starts anew).
+// "<file>.damaged.N", one past the newest copy kept, of which only the newest
+// few stay), so nothing that was in it is lost, and writes what could be read
+// with the new values (a file that could not be read at all starts anew). The
+// copy is a second name for the file, or a copy where the file system has no
+// links; where neither can be made (a full disk) the save goes on without it,
+// since the damage was reported when the file was read, and the values the
+// clock holds matter more.
 
 #include <map>
 #include <optional>
@@ -101,6 +109,7 @@ private:
         hive::Key pending;              // values set since then
         std::optional<hive::Damage> damaged;  // the file cannot be read at all and will be kept aside
         bool skipped = false;                 // lines could not be read; the file will be kept aside
+        std::optional<std::string> readOnly;  // why the file cannot be written: the key is read only
     };
 
     std::string path_;

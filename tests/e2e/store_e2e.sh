@@ -6,8 +6,10 @@
 # one line that cannot be read: one box, every other value, and a close that
 # replaces that value only and keeps the store as it was beside it. Then a
 # first run ended by SIGTERM while its notice is open: the next start
-# registers again. Last a store that cannot be registered (a file where its
-# folder goes): the failure box, then the program ends with status 1.
+# registers again. Then a store that can be read in a folder that cannot be
+# written: the clock runs with it, and its close says it cannot save. Last a
+# store that cannot be registered (a file where its folder goes): the
+# failure box, then the program ends with status 1.
 set -uo pipefail
 BIN=${1:?usage: store_e2e.sh BIN_DIR}
 source "$(dirname "$0")/lib.sh"
@@ -129,10 +131,42 @@ check "the clock ticks on" wait_until 5 redrawn_since "$MARK" 2
 check "with no box after it" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
 check "at the first-run place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
 
-# --- a store that cannot be registered: the failure, why, and the end ---
+# --- a store that can be read in a folder that cannot be written ---
 # (The clock above ends first: while it answers, a start only raises it.)
 close_window "$(clock_window "$CLOCK_PID")"
 check "the clock before it closes" wait_until 10 ended "$CLOCK_PID"
+CLOCK_PID=
+FOLDER=$(dirname "$STORE")
+cp "$STORE" "$WORK/readable.reg"
+readonly_start=()
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  # Root writes whatever the modes say: a read-only bind mount, for the clock only.
+  readonly_start=(unshare -m sh -c 'mount --bind -o ro "$1" "$1" && exec "$2"' sh "$FOLDER" "$BIN/tockabelle")
+elif [ "$(id -u)" -ne 0 ]; then
+  chmod 0555 "$FOLDER"
+  readonly_start=("$BIN/tockabelle")
+else
+  echo "note: the read-only folder is not tried (root without unshare)"
+fi
+if [ ${#readonly_start[@]} -gt 0 ]; then
+  "${readonly_start[@]}" 2>>"$WORK/clock.log" &
+  CLOCK_PID=$!
+  check "read-only: the clock window appears" wait_until 10 has_clock_window "$CLOCK_PID"
+  sleep 0.5
+  check "read-only: no box at the start" [ "$(dialog_count "$CLOCK_PID")" -eq 0 ]
+  check "read-only: at the stored place and size" [ "$(window_geometry "$(clock_window "$CLOCK_PID")")" = "100 100 256 256" ]
+  close_window "$(clock_window "$CLOCK_PID")"
+  check "read-only: the close says the settings cannot be saved" wait_until 10 has_dialog "$CLOCK_PID"
+  screenshot "$WORK/read-only-close.png"
+  cp "$WORK/read-only-close.png" "${E2E_SHOTS:-$WORK}/store-read-only-close.png" 2>/dev/null
+  dismiss_dialog "$CLOCK_PID"
+  check "read-only: then the program ends" wait_until 10 ended "$CLOCK_PID"
+  CLOCK_PID=
+  check "read-only: the store as it was" cmp -s "$WORK/readable.reg" "$STORE"
+  chmod 0755 "$FOLDER"
+fi
+
+# --- a store that cannot be registered: the failure, why, and the end ---
 rm -rf "$(dirname "$STORE")"
 echo "a file where the store's folder goes" >"$(dirname "$STORE")"
 "$BIN/tockabelle" 2>>"$WORK/clock.log" &

@@ -169,4 +169,21 @@ fi
 one_line_and_status_1 "no display" "X11 \(または\|or\) Wayland" "$BIN/tockabelle"
 one_line_and_status_1 "an X display that does not answer" "X11 \(または\|or\) Wayland" env DISPLAY=:987 "$BIN/tockabelle"
 
+# --- A platform Qt does not have: Qt's own reason, not the line above --------
+# qt_reason_and_status_1 WHAT COMMAND...: the clock ends with status 1, Qt's
+# messages naming the platform "nosuch", and no store.
+qt_reason_and_status_1() {
+  local what=$1 output status
+  shift
+  rm -rf "$XDG_CONFIG_HOME"
+  output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$WORK" "$@" 2>&1)
+  status=$?
+  check "$what: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "$what: Qt's reason names the platform" grep -q '"nosuch"' <<<"$output"
+  check "$what: not the line for a missing display" not grep -q "X11 \(または\|or\) Wayland" <<<"$output"
+  check "$what: no store" [ ! -e "$XDG_CONFIG_HOME" ]
+}
+qt_reason_and_status_1 "QT_QPA_PLATFORM=nosuch" env QT_QPA_PLATFORM=nosuch DISPLAY=:987 "$BIN/tockabelle"
+qt_reason_and_status_1 "-platform=nosuch" env DISPLAY=:987 "$BIN/tockabelle" -platform=nosuch
+
 exit $((E2E_FAILURES > 0))
