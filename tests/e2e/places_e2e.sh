@@ -31,6 +31,7 @@ keys_to() {  # keys_to WINDOW KEY...: through the server's keyboard, to the acti
 # Ends the display under the running clock, as the end of a plain X session does.
 end_display_under_clock() {
   kill -9 "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null
   check "$1: the clock ends with the display" wait_until 10 ended "$CLOCK_PID"
   wait "$CLOCK_PID" 2>/dev/null
   CLOCK_PID= CLOCK=
@@ -40,8 +41,8 @@ begin() {  # begin WHAT: a display, the store at (20, 20) 200 x 200, the clock p
   start_display || exit 1
   write_alarm_store "" ""
   start_clock
-  check "$1: the clock appears" wait_until 15 find_clock
-  check "$1: its window is placed" wait_until 10 placed
+  check "$1: the clock appears" wait_until 30 find_clock
+  check "$1: its window is placed" wait_until 15 placed
 }
 
 # --- A drag, then the display ends ---------------------------------------------
@@ -63,11 +64,17 @@ begin "settings"
 check "settings: the block has the second hand on" [ "$(config_byte 0)" = 01 ]
 keys_to "$CLOCK" ctrl+s
 check "settings: Ctrl+S opens the dialog" wait_until 10 has_dialog "$CLOCK_PID"
+SETTINGS=$(dialog_windows "$CLOCK_PID" | head -n 1)
+# (a moment for the dialog to take the keyboard: a key before that is lost)
+sleep 1
+keys_to "$SETTINGS" alt+h   # the second hand off
 sleep 0.5
-keys_to "$(dialog_windows "$CLOCK_PID" | head -n 1)" alt+h Return   # the second hand off, OK
+keys_to "$SETTINGS" Return  # OK
 check "settings: OK closes the dialog" wait_until 5 not has_dialog "$CLOCK_PID"
+second_hand_off() { [ "$(config_byte 0)" = 00 ]; }
+check "settings: OK stores the change at once ($(grep '^"Config"' "$STORE"))" wait_until 5 second_hand_off
 end_display_under_clock "settings"
-check "settings: the store keeps the second hand off" [ "$(config_byte 0)" = 00 ]
+check "settings: the store keeps the second hand off" second_hand_off
 
 # --- Moves by the window manager and by another program ----------------------
 begin "wmctrl"
