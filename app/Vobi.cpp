@@ -46,6 +46,10 @@ Q_LOGGING_CATEGORY(PlaceLog, "tockabelle.place", QtInfoMsg)
 // window does so within a few frames of its first picture.
 constexpr int PlaceQuietMs = 1000;
 
+// A pause in the motions of a drag handed to the window manager this long
+// means that the window manager held the pointer meanwhile.
+constexpr int HandOverPauseMs = 250;
+
 // A tick of the clock timer, or a wake-up in its place (TickScheduler.h):
 // draws, and reports its errors once it has returned.
 void Tick(TVobiForm* form)
@@ -473,10 +477,11 @@ void TVobiForm::PlaceQuiet()
 {
     if (!isVisible()) return;
     if (drag_ != Drag::None) {
-        // A drag handed to the window manager ends when its move ends, and the
-        // release may have gone with it: the button as the server sees it tells.
+        // A drag handed to the window manager is over for the store when its
+        // move is: the button as the server sees it tells (the release may
+        // have gone with the move). The drag itself ends at the next motion.
         if (platform::LeftButtonHeld().value_or(true)) placeWatch_->start();
-        else EndDrag(platform::ReportTiming::AfterHandler);
+        else SaveMovedPlace(platform::ReportTiming::AfterHandler);
         return;
     }
     // A move or resize by the window manager still runs while a button is down.
@@ -624,6 +629,7 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
     // Where the user drags the window to is the clock's place from now on.
     if (SizeMode) place_.UserResizes();
     else place_.UserMoves();
+    lastDragEvent_.start();
     dragStartGlobal_ = globalPosition;
     dragStartPosition_ = geometry().topLeft();
     dragStartSize_ = size();
@@ -644,11 +650,18 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
 void TVobiForm::mouseMoveEvent(QMouseEvent* event)
 {
     if (drag_ == Drag::None) return;
-    // A window manager that ran the move took the release with it, and Qt
-    // still counts the button as held: the server's word decides. A motion
-    // without the button ends the drag as a release would.
-    if (!platform::LeftButtonHeld().value_or((event->buttons() & Qt::LeftButton) != 0)) {
-        platform::Guarded([this] { EndDrag(); });
+    // A motion without the button ends the drag. A window manager that ran the
+    // move (mutter) took the pointer and the release with it, and Qt still
+    // counts the button as held: a motion that comes after such a pause, with
+    // the button up as the server sees it, is the first after the window
+    // manager's move. While motions keep coming the window follows them, even
+    // where Xwayland says the button is up (weston's resize runs that way, and
+    // its own size would be its frame's).
+    const bool afterPause = lastDragEvent_.elapsed() >= HandOverPauseMs;
+    lastDragEvent_.restart();
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (byWindowManager_ && afterPause && !platform::LeftButtonHeld().value_or(true))) {
+        platform::Guarded([this] { EndDrag(false); });
         return;
     }
     const QPoint offset = event->globalPosition().toPoint() - dragStartGlobal_;
@@ -667,19 +680,19 @@ void TVobiForm::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (event->button() != Qt::LeftButton) return;
-    platform::Guarded([this] { EndDrag(); });
+    platform::Guarded([this] { EndDrag(true); });
 }
 
-void TVobiForm::EndDrag(platform::ReportTiming timing)
+void TVobiForm::EndDrag(bool released, platform::ReportTiming timing)
 {
     drag_ = Drag::None;
-    // The release reached the window, so the window manager may never have
-    // seen it: a move or resize it started after the button came up would go
-    // on without a button held. Where its move ended first, this asks nothing.
-    if (byWindowManager_) {
-        byWindowManager_ = false;
-        platform::CancelSystemMoveResize(winId());
-    }
+    // The release reached the window, so the window manager never saw it: a
+    // move or resize it started after the button came up would go on without
+    // a button held. Ended otherwise, the window manager's move is left
+    // alone: a compositor that runs it holds the button to itself, so that
+    // Xwayland may report it up while the user still drags.
+    if (byWindowManager_ && released) platform::CancelSystemMoveResize(winId());
+    byWindowManager_ = false;
     if (resizeFinishPending_) {
         resizeFinishPending_ = false;
         FinishResize();

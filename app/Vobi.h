@@ -5,6 +5,7 @@
 // the settings record and its store, the time samples, the mode of the left
 // button, the latest settings dialog and the tick scheduler.
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -102,6 +103,8 @@ public:
     // Whether the window system has placed the window since it was shown or
     // the clock last asked for a place: moves from now on are the user's.
     bool Placed() const { return place_.IsPlaced(); }
+    // Whether the latest drag was handed to the window manager.
+    bool WindowManagerRunsTheDrag() const { return byWindowManager_; }
 
     // The window's outer bounds as the registry store reads and sets them:
     // the place and size the user chose, which the window shows wherever the
@@ -132,7 +135,8 @@ protected:
 
 private:
     void LeftButtonDown(const QPoint& globalPosition);
-    void EndDrag(platform::ReportTiming timing = platform::ReportTiming::Now);
+    // released: the button's release reached the window.
+    void EndDrag(bool released, platform::ReportTiming timing = platform::ReportTiming::Now);
     // The place and size the window stands at now, as the window's own
     // (never its frame's): what is stored is what is asked for.
     platform::DesktopRect StandsAt() const;
@@ -183,6 +187,7 @@ private:
     Drag drag_ = Drag::None;
     bool byWindowManager_ = false;      // the window manager runs the latest move or resize
     bool resizeFinishPending_ = false;  // the steps after a resize wait for the release
+    QElapsedTimer lastDragEvent_;  // since the press or the drag's latest motion
     QPoint dragStartGlobal_;
     QPoint dragStartPosition_;
     QSize dragStartSize_;

@@ -253,9 +253,10 @@ TEST_F(ClockOnX11, ANativeWindowThatGoesTakesItsGraphicsContextAndSegment)
     clock->close();
 }
 
-// A window manager that ran the clock's move took the button's release with
-// it (mutter does): Qt's events go on saying the left button is held. The
-// server's word ends the drag, and the next motion moves nothing.
+// A window manager that ran the clock's move took the pointer and the
+// button's release with it (mutter does): Qt's events go on saying the left
+// button is held. The first motion after it, with the button up on the server,
+// ends the drag and moves nothing.
 TEST_F(ClockOnX11, AMotionWithTheButtonUpOnTheServerEndsTheDrag)
 {
     auto clock = CreateClock();
@@ -267,6 +268,8 @@ TEST_F(ClockOnX11, AMotionWithTheButtonUpOnTheServerEndsTheDrag)
         QApplication::sendEvent(clock.get(), &event);
     };
     send(QEvent::MouseButtonPress, {128, 128}, Qt::LeftButton);
+    if (!clock->WindowManagerRunsTheDrag()) GTEST_SKIP() << "no window manager runs moves here";
+    QTest::qWait(300);  // the window manager's move, which holds the pointer to itself
     send(QEvent::MouseMove, {168, 148}, Qt::NoButton);  // no button is down on the server
     send(QEvent::MouseMove, {228, 188}, Qt::NoButton);
     QCoreApplication::processEvents();
