@@ -658,6 +658,9 @@ void TVobiForm::mouseMoveEvent(QMouseEvent* event)
     // where Xwayland says the button is up (weston's resize runs that way, and
     // its own size would be its frame's).
     const bool afterPause = lastDragEvent_.elapsed() >= HandOverPauseMs;
+    qCDebug(PlaceLog, "drag motion %lld ms after the last, held: Qt %d, server %d, by the window manager %d",
+            static_cast<long long>(lastDragEvent_.elapsed()), int((event->buttons() & Qt::LeftButton) != 0),
+            int(platform::LeftButtonHeld().value_or(true)), int(byWindowManager_));
     lastDragEvent_.restart();
     if (!(event->buttons() & Qt::LeftButton) ||
         (byWindowManager_ && afterPause && !platform::LeftButtonHeld().value_or(true))) {
