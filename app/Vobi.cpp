@@ -39,6 +39,19 @@ constexpr int MinimumSide = 50;
 // Each redraw with the time it sampled; off unless enabled with
 // QT_LOGGING_RULES="tockabelle.tick.debug=true".
 Q_LOGGING_CATEGORY(TickLog, "tockabelle.tick", QtInfoMsg)
+// When the window has been placed and when a moved place is saved; off
+// unless enabled with QT_LOGGING_RULES="tockabelle.place.debug=true".
+Q_LOGGING_CATEGORY(PlaceLog, "tockabelle.place", QtInfoMsg)
+
+// How long the window's place stays still before the window system is taken
+// to have placed it (after it is shown, or the clock asked for a place), or a
+// move by the window manager to have ended. A compositor that centres a new
+// window does so within a few frames of its first picture.
+constexpr int PlaceQuietMs = 1000;
+
+// A pause in the motions of a drag handed to the window manager this long
+// means that the window manager held the pointer meanwhile.
+constexpr int HandOverPauseMs = 250;
 
 // A tick of the clock timer, or a wake-up in its place (TickScheduler.h):
 // draws, and reports its errors once it has returned.
@@ -134,10 +147,15 @@ TVobiForm::TVobiForm(QWidget* parent)
       Exit1(new QAction(tr("終了"), this)),
       Config1(new QAction(tr("設定"), this)),
       place_(platform::WindowPlacesKnown(), {DesignLeft, DesignTop, DesignWidth, DesignHeight}),
+      placeWatch_(new QTimer(this)),
       ticks_(*this, [this] { Tick(this); }, [this] { return Config.SecondHand || Config.SmoothMove; })
 {
     // The timer is created stopped; FormCreate enables it as its last step.
     ClockTimer = ticks_.Timer();
+    placeWatch_->setSingleShot(true);
+    placeWatch_->setInterval(PlaceQuietMs);
+    connect(placeWatch_, &QTimer::timeout, this,
+            [this] { platform::Guarded([this] { PlaceQuiet(); }, platform::ReportTiming::AfterHandler); });
     setObjectName(QStringLiteral("VobiForm"));
     // The window manager lists the program under the application's title.
     setWindowTitle(QStringLiteral("Tockabelle"));
@@ -323,7 +341,11 @@ void TVobiForm::Config1Click()
     const std::unique_ptr<TControlForm, ReleaseLater> dialog(new TControlForm(Config));
     ControlForm = dialog.get();
     dialog->exec();
-    if (const std::optional<TConfig> confirmed = dialog->Confirmed()) Config = *confirmed;
+    if (const std::optional<TConfig> confirmed = dialog->Confirmed()) {
+        Config = *confirmed;
+        // Kept at once: the end of the display would end the clock before its close.
+        SaveConfirmed();
+    }
     SetTimerInterval(Config.Interval);
     DrawFaceForWindow();
     RefreshHands();
@@ -355,6 +377,21 @@ void TVobiForm::FormClose()
     // playing, and the settings must not wait on the sound.
     platform::Guarded([this] { VobiRegistry->WriteConfig(); });
     platform::Guarded([] { TControlForm::CloseWave(); });
+}
+
+void TVobiForm::SaveConfirmed(platform::ReportTiming timing)
+{
+    // A store that cannot be written is reported at the first confirmation
+    // only, not at every drag after it; the close tries again and says so.
+    if (!VobiRegistry || closed_ || saveRefused_) return;
+    if (!platform::Guarded([this] { VobiRegistry->WriteConfig(); }, timing)) saveRefused_ = true;
+}
+
+void TVobiForm::SaveMovedPlace(platform::ReportTiming timing)
+{
+    if (!place_.TakeChange()) return;
+    qCDebug(PlaceLog, "saving %d,%d %dx%d", Left(), Top(), Width(), Height());
+    SaveConfirmed(timing);
 }
 
 void TVobiForm::SetTimerInterval(int32_t milliseconds)
@@ -456,6 +493,58 @@ void TVobiForm::KeepOnScreen()
     const platform::DesktopRect placed = place_.Fit(platform::AllScreens());
     const QRect corrected(placed.x, placed.y, placed.width, placed.height);
     if (corrected != geometry()) setGeometry(corrected);
+    WatchPlace();
+}
+
+platform::DesktopRect TVobiForm::StandsAt() const
+{
+    // geometry() is the window's own; pos() would be its frame's, and a window
+    // manager may frame even an undecorated window (weston's shadow margin).
+    const QRect own = geometry();
+    return {own.x(), own.y(), own.width(), own.height()};
+}
+
+void TVobiForm::ReportPlace()
+{
+    place_.Reported(StandsAt());
+    WatchPlace();
+}
+
+void TVobiForm::AskPlace(const QRect& wanted)
+{
+    // setGeometry asks for the window's own place (move() would place its frame).
+    place_.Placing();
+    setGeometry(wanted);
+    WatchPlace();
+}
+
+void TVobiForm::WatchPlace()
+{
+    if (isVisible()) placeWatch_->start();
+}
+
+void TVobiForm::PlaceQuiet()
+{
+    if (!isVisible()) return;
+    if (drag_ != Drag::None) {
+        // A drag handed to the window manager is over for the store when its
+        // move is: the button as the server sees it tells (the release may
+        // have gone with the move). The drag itself ends at the next motion.
+        if (platform::LeftButtonHeld().value_or(true)) placeWatch_->start();
+        else SaveMovedPlace(platform::ReportTiming::AfterHandler);
+        return;
+    }
+    // A move or resize by the window manager still runs while a button is down.
+    if (platform::AnyButtonHeld().value_or(false)) {
+        placeWatch_->start();
+        return;
+    }
+    if (!place_.IsPlaced()) {
+        place_.Placed();
+        const platform::DesktopRect at = StandsAt();
+        qCDebug(PlaceLog, "placed at %d,%d %dx%d", at.x, at.y, at.width, at.height);
+    }
+    SaveMovedPlace(platform::ReportTiming::AfterHandler);
 }
 
 platform::DesktopRect TVobiForm::ShownBounds() const
@@ -475,26 +564,26 @@ int32_t TVobiForm::Height() const { return place_.Chosen().height; }
 void TVobiForm::SetLeft(int32_t value)
 {
     place_.SetLeft(value);
-    move(value, geometry().y());
+    AskPlace(QRect(value, geometry().y(), geometry().width(), geometry().height()));
 }
 
 void TVobiForm::SetTop(int32_t value)
 {
     place_.SetTop(value);
-    move(geometry().x(), value);
+    AskPlace(QRect(geometry().x(), value, geometry().width(), geometry().height()));
 }
 
 // The window is never smaller than its minimum size, and neither is its place.
 void TVobiForm::SetWidth(int32_t value)
 {
     place_.SetWidth(std::max<int32_t>(value, MinimumSide));
-    resize(value, geometry().height());
+    AskPlace(QRect(geometry().topLeft(), QSize(value, geometry().height())));
 }
 
 void TVobiForm::SetHeight(int32_t value)
 {
     place_.SetHeight(std::max<int32_t>(value, MinimumSide));
-    resize(geometry().width(), value);
+    AskPlace(QRect(geometry().topLeft(), QSize(geometry().width(), value)));
 }
 
 // --- events ---
@@ -552,11 +641,19 @@ void TVobiForm::paintEvent(QPaintEvent* event)
 
 void TVobiForm::resizeEvent(QResizeEvent*)
 {
-    place_.Reported({x(), y(), width(), height()});
+    ReportPlace();
     platform::Guarded([this] { RebuildIfStale(); });
 }
 
-void TVobiForm::moveEvent(QMoveEvent*) { place_.Reported({x(), y(), width(), height()}); }
+void TVobiForm::moveEvent(QMoveEvent*) { ReportPlace(); }
+
+void TVobiForm::showEvent(QShowEvent*)
+{
+    // The window system places a window as it appears (sway centres a new
+    // floating window); that place is its own, not the user's.
+    place_.Placing();
+    WatchPlace();
+}
 
 void TVobiForm::closeEvent(QCloseEvent* event)
 {
@@ -583,8 +680,9 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
     // Where the user drags the window to is the clock's place from now on.
     if (SizeMode) place_.UserResizes();
     else place_.UserMoves();
+    lastDragEvent_.start();
     dragStartGlobal_ = globalPosition;
-    dragStartPosition_ = pos();
+    dragStartPosition_ = geometry().topLeft();
     dragStartSize_ = size();
     QWindow* window = windowHandle();
     const bool byWindowManager =
@@ -596,14 +694,33 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
     resizeFinishPending_ = SizeMode && !byWindowManager;
     byWindowManager_ = byWindowManager;
     if (SizeMode && byWindowManager) FinishResize();
+    // The window manager's move may end with no event here at all.
+    if (byWindowManager) placeWatch_->start();
 }
 
 void TVobiForm::mouseMoveEvent(QMouseEvent* event)
 {
-    if (drag_ == Drag::None || !(event->buttons() & Qt::LeftButton)) return;
+    if (drag_ == Drag::None) return;
+    // A motion without the button ends the drag. A window manager that ran the
+    // move (mutter) took the pointer and the release with it, and Qt still
+    // counts the button as held: a motion that comes after such a pause, with
+    // the button up as the server sees it, is the first after the window
+    // manager's move. While motions keep coming the window follows them, even
+    // where Xwayland says the button is up (weston's resize runs that way, and
+    // its own size would be its frame's).
+    const bool afterPause = lastDragEvent_.elapsed() >= HandOverPauseMs;
+    qCDebug(PlaceLog, "drag motion %lld ms after the last, held: Qt %d, server %d, by the window manager %d",
+            static_cast<long long>(lastDragEvent_.elapsed()), int((event->buttons() & Qt::LeftButton) != 0),
+            int(platform::LeftButtonHeld().value_or(true)), int(byWindowManager_));
+    lastDragEvent_.restart();
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (byWindowManager_ && afterPause && !platform::LeftButtonHeld().value_or(true))) {
+        platform::Guarded([this] { EndDrag(false); });
+        return;
+    }
     const QPoint offset = event->globalPosition().toPoint() - dragStartGlobal_;
     if (drag_ == Drag::Move) {
-        move(dragStartPosition_ + offset);
+        setGeometry(QRect(dragStartPosition_ + offset, size()));
     } else {
         resize(dragStartSize_ + QSize(offset.x(), offset.y()));
         resizeFinishPending_ = true;
@@ -617,18 +734,25 @@ void TVobiForm::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (event->button() != Qt::LeftButton) return;
+    platform::Guarded([this] { EndDrag(true); });
+}
+
+void TVobiForm::EndDrag(bool released, platform::ReportTiming timing)
+{
     drag_ = Drag::None;
     // The release reached the window, so the window manager never saw it: a
     // move or resize it started after the button came up would go on without
-    // a button held.
-    if (byWindowManager_) {
-        byWindowManager_ = false;
-        platform::CancelSystemMoveResize(winId());
-    }
+    // a button held. Ended otherwise, the window manager's move is left
+    // alone: a compositor that runs it holds the button to itself, so that
+    // Xwayland may report it up while the user still drags.
+    if (byWindowManager_ && released) platform::CancelSystemMoveResize(winId());
+    byWindowManager_ = false;
     if (resizeFinishPending_) {
         resizeFinishPending_ = false;
-        platform::Guarded([this] { FinishResize(); });
+        FinishResize();
     }
+    // The end of a move or resize confirms the place.
+    SaveMovedPlace(timing);
 }
 
 void TVobiForm::mouseDoubleClickEvent(QMouseEvent*)

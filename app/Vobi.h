@@ -5,6 +5,7 @@
 // the settings record and its store, the time samples, the mode of the left
 // button, the latest settings dialog and the tick scheduler.
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -19,6 +20,7 @@
 #include "core/alarm/AlarmRule.h"
 #include "core/picture/ChangedArea.h"
 #include "core/store/VobiControlRegistry.h"
+#include "core/system/ErrorGuard.h"
 #include "core/system/LocalTime.h"
 #include "picture/VobiGraph.h"
 
@@ -98,6 +100,11 @@ public:
     // Where the window stands now, on the desktop; where the window system
     // keeps that to itself (native Wayland), the screen that shows it.
     platform::DesktopRect ShownBounds() const;
+    // Whether the window system has placed the window since it was shown or
+    // the clock last asked for a place: moves from now on are the user's.
+    bool Placed() const { return place_.IsPlaced(); }
+    // Whether the latest drag was handed to the window manager.
+    bool WindowManagerRunsTheDrag() const { return byWindowManager_; }
 
     // The window's outer bounds as the registry store reads and sets them:
     // the place and size the user chose, which the window shows wherever the
@@ -123,6 +130,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -131,6 +139,17 @@ protected:
 
 private:
     void LeftButtonDown(const QPoint& globalPosition);
+    // released: the button's release reached the window.
+    void EndDrag(bool released, platform::ReportTiming timing = platform::ReportTiming::Now);
+    // The place and size the window stands at now, as the window's own
+    // (never its frame's): what is stored is what is asked for.
+    platform::DesktopRect StandsAt() const;
+    void ReportPlace();
+    void AskPlace(const QRect& wanted);
+    void WatchPlace();
+    void PlaceQuiet();
+    void SaveMovedPlace(platform::ReportTiming timing = platform::ReportTiming::Now);
+    void SaveConfirmed(platform::ReportTiming timing = platform::ReportTiming::Now);
     void FinishResize();
     void RebuildForSize();
     void RebuildIfStale();
@@ -153,6 +172,11 @@ private:
     bool closed_ = false;
     int screensWatch_ = 0;
     ChosenPlace place_;
+    // Quiet after the latest move or resize: the window system has placed the
+    // window, or a move by the window manager has ended (run again while a
+    // pointer button is down).
+    QTimer* placeWatch_;
+    bool saveRefused_ = false;  // a save at a confirmation failed and was reported
     AlarmMark lastAlarm_;  // the alarm minute that fired last (Alarm.cpp)
     std::optional<platform::LocalTimeRecord> previousRedraw_;  // the time the redraw before sampled
     // The clock's own way onto the window, and the memory of the hands picture.
@@ -167,6 +191,7 @@ private:
     Drag drag_ = Drag::None;
     bool byWindowManager_ = false;      // the window manager runs the latest move or resize
     bool resizeFinishPending_ = false;  // the steps after a resize wait for the release
+    QElapsedTimer lastDragEvent_;  // since the press or the drag's latest motion
     QPoint dragStartGlobal_;
     QPoint dragStartPosition_;
     QSize dragStartSize_;

@@ -85,7 +85,8 @@ DesktopRect PlaceOnScreens(const DesktopRect& window, const std::vector<ScreenAr
 
 void ChosenPlace::Reported(const DesktopRect& window)
 {
-    if (followPlace_) {
+    const DesktopRect before = chosen_;
+    if (followPlace_ || (placed_ && placesKnown_)) {
         chosen_.x = window.x;
         chosen_.y = window.y;
     }
@@ -93,10 +94,19 @@ void ChosenPlace::Reported(const DesktopRect& window)
         chosen_.width = window.width;
         chosen_.height = window.height;
     }
+    if (chosen_ != before) changed_ = true;
+}
+
+bool ChosenPlace::TakeChange()
+{
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
 }
 
 DesktopRect ChosenPlace::Fit(const std::vector<ScreenArea>& screens)
 {
+    Placing();
     DesktopRect wanted = chosen_;
     // Where the window system places the window itself, only the size is fitted.
     if (!placesKnown_ && !screens.empty()) {

@@ -27,10 +27,19 @@ platform::DesktopRect PlaceOnScreens(const platform::DesktopRect& window, const 
 bool ReachableIn(const platform::DesktopRect& window, const platform::DesktopRect& area);
 
 // The clock's place and size as the user chose them, apart from where the
-// window stands: the store is given back what was loaded or what the user
-// dragged, never a place a screen change, a missing monitor or the window
-// manager forced on the window, nor a place the window system cannot report
-// (a native Wayland client never learns where its window is).
+// window stands: the store is given back what was loaded, what the user
+// dragged the clock to, or where the user moved it through the window
+// manager (Alt+drag, its menu, the keyboard, a command such as wmctrl); never
+// a place the window system imposed as the window appeared, one the screens
+// forced on it, nor a place the window system cannot report (a native
+// Wayland client never learns where its window is).
+//
+// Who moved the window is not what tells them apart (every move reaches the
+// clock the same way), but when the move comes and whether the clock asked
+// for it: while the window is being placed (it has just been shown, or the
+// clock has asked for a place) what is reported is the window system's
+// doing; once it has been placed, a move the clock did not ask for is the
+// user's.
 class ChosenPlace {
 public:
     // placesKnown: whether the window system reports (and sets) a window's
@@ -52,12 +61,26 @@ public:
     // screens force another on the window.
     void UserMoves() { followPlace_ = placesKnown_; }
     void UserResizes() { followSize_ = true; }
+
+    // The window system is placing the window: it has just been shown, or the
+    // clock asks for a place. What it reports until Placed is its own doing.
+    void Placing() { placed_ = false; }
+    // The window stands where the window system put it: a move reported from
+    // now on that the clock has not asked for is the user's.
+    void Placed() { placed_ = true; }
+    bool IsPlaced() const { return placed_; }
+
     // Where the window system says the window now stands.
     void Reported(const platform::DesktopRect& window);
 
+    // Whether the chosen place or size has changed since the last call:
+    // the store has something new to keep.
+    bool TakeChange();
+
     // Where the window is to stand on these screens: the chosen place where
-    // the screens allow it (PlaceOnScreens). Once a fit moves the window away
-    // from the user's place, reports are no longer the user's doing.
+    // the screens allow it (PlaceOnScreens). The clock asks for that place, so
+    // the window is being placed again (Placing); once a fit moves the window
+    // away from the user's place, reports are no longer the user's doing.
     platform::DesktopRect Fit(const std::vector<platform::ScreenArea>& screens);
 
 private:
@@ -65,4 +88,6 @@ private:
     bool placesKnown_;
     bool followPlace_ = false;
     bool followSize_ = false;
+    bool placed_ = false;
+    bool changed_ = false;
 };

@@ -6,11 +6,22 @@
 // pointer until the next click. The window that started it ends it instead.
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
 // Asks the window manager to end a move or resize of the window it runs.
 // Where no window manager runs one, or outside X11, it does nothing.
 void CancelSystemMoveResize(uintptr_t nativeWindow);
+
+// Whether the pointer's left button is down now, as the X server sees it.
+// A window manager that takes over a move takes the button's release with
+// it, so the events the clock gets may still say the button is held after
+// the move has ended. Empty where the window system cannot be asked (outside
+// X11): the events are all there is.
+std::optional<bool> LeftButtonHeld();
+// Whether any of the pointer's buttons is down now (a window manager's move
+// or resize by Alt and a button runs while one is), empty outside X11.
+std::optional<bool> AnyButtonHeld();
 
 }  // namespace platform

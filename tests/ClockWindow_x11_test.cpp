@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -32,6 +33,7 @@
 #include "picture/VobiGraph.h"
 #include "platform/WindowPush.h"
 #include "support/ClockFixture.h"
+#include "support/TestFiles.h"
 
 #ifdef TOCKABELLE_TEST_XCB
 namespace {
@@ -249,6 +251,32 @@ TEST_F(ClockOnX11, ANativeWindowThatGoesTakesItsGraphicsContextAndSegment)
     EXPECT_TRUE(server.GcGone(before.gc));
     EXPECT_TRUE(server.SegmentGone(before.segment));
     clock->close();
+}
+
+// A window manager that ran the clock's move took the pointer and the
+// button's release with it (mutter does): Qt's events go on saying the left
+// button is held. The first motion after it, with the button up on the server,
+// ends the drag and moves nothing.
+TEST_F(ClockOnX11, AMotionWithTheButtonUpOnTheServerEndsTheDrag)
+{
+    auto clock = CreateClock();
+    clock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clock.get()));
+    const QRect before = clock->geometry();
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(local), QPointF(clock->mapToGlobal(local)), button, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(clock.get(), &event);
+    };
+    send(QEvent::MouseButtonPress, {128, 128}, Qt::LeftButton);
+    if (!clock->WindowManagerRunsTheDrag()) GTEST_SKIP() << "no window manager runs moves here";
+    QTest::qWait(300);  // the window manager's move, which holds the pointer to itself
+    send(QEvent::MouseMove, {168, 148}, Qt::NoButton);  // no button is down on the server
+    send(QEvent::MouseMove, {228, 188}, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock->geometry(), before);
+    clock->close();
+    for (const char* value : {"\"PosX\"=dword:00000064", "\"PosY\"=dword:00000064"})
+        EXPECT_NE(ReadFile(StorePath()).find(value), std::string::npos) << value;
 }
 
 }  // namespace

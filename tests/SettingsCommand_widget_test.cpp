@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -285,4 +286,39 @@ TEST_F(SettingsCommandTest, ProgramEndWithoutAnyDialog)
     clock->FormClose();
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(platform::TheWaveDevice().IsOpen());
+}
+
+// What OK confirms is in the store at once, while the clock runs on: the end
+// of the display would end the clock before any close. Cancel writes nothing.
+TEST_F(SettingsCommandTest, OkSavesAtOnceAndCancelDoesNot)
+{
+    const std::string before = ReadFile(StorePath());
+    RunSettings([](TControlForm& form) {
+        form.AlarmMesEdit->setText("起きて");
+        Cancel(form);
+    });
+    EXPECT_EQ(ReadFile(StorePath()), before);
+
+    RunSettings([](TControlForm& form) {
+        form.AlarmMesEdit->setText("起きて");
+        Ok(form);
+    });
+    EXPECT_NE(ReadFile(StorePath()).find("\"AlarmMes\"=\"起きて\""), std::string::npos) << ReadFile(StorePath());
+    EXPECT_TRUE(shown.empty());
+}
+
+// A store that cannot be written is reported at the first OK, not at each
+// one after it; the close still tries, and reports as it always has.
+TEST_F(SettingsCommandTest, AStoreThatCannotBeSavedIsReportedOnceUntilTheClose)
+{
+    std::filesystem::remove(StorePath());
+    std::filesystem::create_directory(StorePath());  // a folder where the store was
+    for (int run = 0; run < 3; ++run) RunSettings([](TControlForm& form) { Ok(form); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, MessageKind::Error);
+    clock->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 2u) << "the close reports the failing save itself";
+    std::filesystem::remove(StorePath());
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -298,6 +299,8 @@ TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)
         {false, {-300, -300}, {50, 50}, false}, // never smaller than 50 x 50
     };
     for (const auto& c : cases) {
+        // Each case from a first start: the end of the case before stored its size.
+        std::filesystem::remove(StorePath());
         auto clock = CreateClock();
         clock->show();
         clock->Config.AutoMode = c.autoMode;
@@ -420,6 +423,50 @@ TEST_F(ClockWindow, ExitClosesAndStoresThePlace)
     const std::string store = ReadFile(StorePath());
     EXPECT_NE(store.find("\"PosX\"=dword:0000014d"), std::string::npos) << store;
     EXPECT_NE(store.find("\"PosY\"=dword:000000de"), std::string::npos) << store;
+}
+
+// The end of a drag is a confirmation: the store holds the new place at once,
+// before any close (the end of the display would come without one). A click
+// that moved nothing writes nothing.
+TEST_F(ClockWindow, TheEndOfADragSavesThePlaceAtOnce)
+{
+    auto clock = CreateClock();
+    clock->show();
+    const std::string before = ReadFile(StorePath());
+    Drag(*clock, {128, 128}, {0, 0});
+    EXPECT_EQ(ReadFile(StorePath()), before) << "a click is no move";
+    Drag(*clock, {128, 128}, {233, 122});
+    const std::string store = ReadFile(StorePath());
+    EXPECT_NE(store.find("\"PosX\"=dword:0000014d"), std::string::npos) << store;
+    EXPECT_NE(store.find("\"PosY\"=dword:000000de"), std::string::npos) << store;
+    clock->Size1->trigger();
+    Drag(*clock, {200, 200}, {40, 30});
+    EXPECT_NE(ReadFile(StorePath()).find("\"Width\"=dword:00000128"), std::string::npos) << ReadFile(StorePath());
+}
+
+// A move the clock did not ask for, once the window stands where the window
+// system put it, is the user's (the window manager's Alt+drag, its menu, a
+// wmctrl command): kept when things settle, with no close. A move that comes
+// as the window appears is the window system's placement and is not.
+TEST_F(ClockWindow, AMoveThroughTheWindowManagerAfterThePlacementIsKept)
+{
+    auto clock = CreateClock();
+    shown.clear();  // the first-run notice
+    clock->show();
+    clock->move(300, 200);  // placed as it appears
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock->Placed(); }, 5000));
+    EXPECT_EQ(clock->Left(), 100) << "the placement is not the user's";
+    const std::string before = ReadFile(StorePath());
+    EXPECT_NE(before.find("\"PosX\"=dword:00000064"), std::string::npos) << before;
+
+    clock->move(400, 250);  // the user moves it through the window manager
+    EXPECT_EQ(clock->Left(), 400);
+    EXPECT_EQ(clock->Top(), 250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(StorePath()) != before; }, 5000)) << "saved once the move is over";
+    const std::string store = ReadFile(StorePath());
+    EXPECT_NE(store.find("\"PosX\"=dword:00000190"), std::string::npos) << store;
+    EXPECT_NE(store.find("\"PosY\"=dword:000000fa"), std::string::npos) << store;
+    for (const ShownMessage& message : shown) ADD_FAILURE() << message.text;
 }
 
 namespace {

@@ -129,6 +129,86 @@ TEST(ChosenPlace, OnlyTheUserChangesIt)
     EXPECT_EQ(place.Fit(two), (DesktopRect{100, 100, 600, 700})) << "a monitor on again: the whole clock back";
 }
 
+// Which moves the store keeps, whoever made them: a move once the window has
+// been placed and shown, not asked for by the clock, is the user's; the place
+// the window system gives a window as it appears, and the clock's own fits,
+// are not.
+TEST(ChosenPlace, MovesAfterTheWindowIsPlacedAreTheUsers)
+{
+    const std::vector<ScreenArea> wide = {Screen(0, 0, 1920, 1080)};
+    const std::vector<ScreenArea> small = {Screen(0, 0, 800, 600)};
+    const DesktopRect loaded{1500, 700, 200, 200};
+    const DesktopRect moved{1200, 300, 200, 200};
+    const struct {
+        const char* what;
+        bool placesKnown;
+        void (*events)(ChosenPlace&, const std::vector<ScreenArea>&, const std::vector<ScreenArea>&);
+        DesktopRect stored;
+    } cases[] = {
+        {"the clock's own drag, before the window counts as placed", true,
+         [](ChosenPlace& place, auto& wide, auto&) {
+             place.Fit(wide);
+             place.UserMoves();
+             place.Reported({1200, 300, 200, 200});
+         },
+         moved},
+        {"the window manager's move (Alt+drag, its menu, the keyboard) once placed", true,
+         [](ChosenPlace& place, auto& wide, auto&) {
+             place.Fit(wide);
+             place.Placed();
+             place.Reported({1200, 300, 200, 200});
+         },
+         moved},
+        {"another program's move (wmctrl, xdotool) once placed", true,
+         [](ChosenPlace& place, auto& wide, auto&) {
+             place.Fit(wide);
+             place.Placing();  // shown
+             place.Placed();
+             place.Reported({1300, 500, 200, 200});
+             place.Reported({1200, 300, 200, 200});
+         },
+         moved},
+        {"the compositor centres the window as it appears", true,
+         [](ChosenPlace& place, auto& wide, auto&) {
+             place.Fit(wide);
+             place.Placing();  // shown
+             place.Reported({860, 440, 200, 200});
+             place.Placed();
+         },
+         loaded},
+        {"a fit to a smaller screen, and the window manager's move right after it", true,
+         [](ChosenPlace& place, auto& wide, auto& small) {
+             place.Fit(wide);
+             place.Placed();
+             place.Reported(place.Fit(small));
+             place.Reported({0, 0, 200, 200});
+         },
+         loaded},
+        {"a size the window manager gives is not a move", true,
+         [](ChosenPlace& place, auto& wide, auto&) {
+             place.Fit(wide);
+             place.Placed();
+             place.Reported({1500, 700, 640, 480});
+         },
+         loaded},
+        {"a move where the window system keeps places to itself", false,
+         [](ChosenPlace& place, auto& wide, auto&) {
+             place.Fit(wide);
+             place.Placed();
+             place.Reported({1200, 300, 200, 200});
+         },
+         loaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChosenPlace place(c.placesKnown, loaded);
+        c.events(place, wide, small);
+        EXPECT_EQ(place.Chosen(), c.stored);
+        EXPECT_EQ(place.TakeChange(), c.stored != loaded) << "the store is written at once only for a change";
+        EXPECT_FALSE(place.TakeChange());
+    }
+}
+
 // A native Wayland client never learns where its window stands: the place
 // stays as loaded, while the size follows the user's resize.
 TEST(ChosenPlace, WherePlacesAreUnknownThePlaceStaysAsLoaded)
