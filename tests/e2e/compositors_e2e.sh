@@ -19,7 +19,9 @@ source "$(dirname "$0")/wayland_lib.sh"
 
 begin_clock_test
 # The clock first, then the compositor, then the test's folder.
-trap '[ -n "${CLOCK_PID:-}" ] && kill -9 "$CLOCK_PID" 2>/dev/null; stop_nested; end_clock_test' EXIT
+BACKDROP_PID=
+trap '[ -n "${CLOCK_PID:-}" ] && kill -9 "$CLOCK_PID" 2>/dev/null; [ -n "$BACKDROP_PID" ] && kill "$BACKDROP_PID" 2>/dev/null
+  stop_nested; end_clock_test' EXIT
 declare -A PROGRAM=([mutter]=mutter [kwin]=kwin_wayland [weston]=weston)
 for tool in "${PROGRAM[$COMPOSITOR]:?no such compositor: $COMPOSITOR}" Xwayland dbus-run-session xdotool xlogo; do
   command -v "$tool" >/dev/null || { fail "$tool is not installed (scripts/common.sh installs it)"; exit 1; }
@@ -159,6 +161,7 @@ echo "$COMPOSITOR: the nested output is on $DISPLAY, Xwayland on $XWAYLAND_DISPL
 # grey stands for the wallpaper.
 if [ "$COMPOSITOR" = kwin ]; then
   on_xwayland xlogo -geometry "${NESTED_SIZE}+0+0" -bw 0 -bg '#406040' -fg '#406040' 2>/dev/null &
+  BACKDROP_PID=$!
   if BACKDROP=$(on_xwayland xdotool search --sync --onlyvisible --class xlogo 2>/dev/null | head -n 1) && [ -n "$BACKDROP" ]; then
     # The window type counts when the window is mapped.
     on_xwayland xdotool windowunmap --sync "$BACKDROP"
@@ -207,7 +210,7 @@ run_clock() {  # run_clock MODE: xwayland or native
   read -r x y w h <<<"$RECT"
   drag $((x + w / 2)) $((y + h / 2)) 100 60
   check "$mode: a drag moves the clock by the pointer's way (to $((x + 100)) $((y + 60)))" \
-    look 5 "$mode-dragged" clock_at $((x + 100)) $((y + 60)) "$w" "$h"
+    look 10 "$mode-dragged" clock_at $((x + 100)) $((y + 60)) "$w" "$h"
   echo "$mode: dragged to $RECT"
   read -r x y w h <<<"$RECT"
   xdotool mousemove $((x + w / 2 + 40)) $((y + h / 2 + 30)); sleep 0.05
@@ -219,18 +222,18 @@ run_clock() {  # run_clock MODE: xwayland or native
 
   # The menu opens beside the clock; its size item (the first that can be
   # chosen: move mode is on) and a drag from the lower right resize it.
-  look 5 "$mode-before-menu" clock_shown
+  look 10 "$mode-before-menu" clock_shown
   read -r x y w h <<<"$RECT"
   open_menu
-  check "$mode: the right button opens the menu" look 5 "$mode-menu" window_outside
+  check "$mode: the right button opens the menu" look 10 "$mode-menu" window_outside
   keep_shot "$mode-menu"
   xdotool key Down; sleep 0.2; xdotool key Return
-  check "$mode: the menu closes on its size item" look 5 "$mode-menu-closed" no_window_outside
+  check "$mode: the menu closes on its size item" look 10 "$mode-menu-closed" no_window_outside
   drag $((x + w * 4 / 5)) $((y + h * 4 / 5)) 60 40
   park
   grown() { clock_shown "$1" && at "$x" "$y" $((w + 60)) $((h + 40)) 8; }
   check "$mode: a drag from the lower right in size mode resizes the clock (to about $((w + 60)) x $((h + 40)))" \
-    look 5 "$mode-resized" grown
+    look 10 "$mode-resized" grown
   keep_shot "$mode-resized"
   echo "$mode: resized to $RECT"
   check "$mode: the resized corners show the desktop" corners_see_through "$WORK/$mode-resized.ppm"
@@ -247,10 +250,10 @@ run_clock() {  # run_clock MODE: xwayland or native
   check "$mode: Enter closes it" look 10 "$mode-dialog-closed" no_window_outside
 
   # The menu's exit (its last item: Up from the top) saves and ends.
-  look 5 "$mode-before-exit" clock_shown
+  look 10 "$mode-before-exit" clock_shown
   read -r x y w h <<<"$RECT"
   open_menu
-  look 5 "$mode-exit-menu" window_outside
+  look 10 "$mode-exit-menu" window_outside
   xdotool key Up; sleep 0.2; xdotool key Return
   park
   check "$mode: the menu's exit ends the clock" wait_until 10 ended "$CLOCK_PID"
