@@ -133,9 +133,14 @@ look() {
 }
 
 # drag FROM_X FROM_Y DX DY: the left button held over five steps of motion.
+# A Wayland client's request to be moved or resized names no pointer place:
+# the compositor starts from wherever the pointer is when the request comes,
+# and motion before that is lost to the drag. So the pointer rests a moment
+# after the press, as a hand does.
 drag() {
   local step
   xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.5
   for step in 1 2 3 4 5; do
     xdotool mousemove $(($1 + $3 * step / 5)) $(($2 + $4 * step / 5))
     sleep 0.05
