@@ -11,6 +11,8 @@
 # opens the settings dialog and Enter closes it, and the menu's exit keeps
 # the settings and the place the user left.
 # Status 77 (skipped) where the compositor is installed but cannot start.
+# With E2E_SHOTS set to a folder, the shots of the face, the menu, the dialog
+# and the resized clock are kept there (and the last shot of a failed look).
 set -uo pipefail
 COMPOSITOR=${1:?usage: compositors_e2e.sh mutter|kwin|weston BIN_DIR}
 BIN=${2:?usage: compositors_e2e.sh mutter|kwin|weston BIN_DIR}
