@@ -178,7 +178,7 @@ stop_sway() {
 #       and its own home. Exports DISPLAY (the Xvfb: xdotool, screenshot),
 #       WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS; sets
 #       XWAYLAND_DISPLAY and XWAYLAND_AUTHORITY. Status 1 when it does not
-#       come up in three attempts (NESTED_LOG then holds the last log).
+#       come up in three attempts (the end of each log is shown).
 #   on_xwayland CMD...   CMD as an X client of the session's Xwayland only
 #   on_wayland CMD...    CMD as a Wayland client only (no X display at all)
 #   stop_nested          before lib.sh's end_clock_test, as stop_sway
@@ -240,11 +240,11 @@ EOS
         dbus-run-session -- sh -c 'echo $$ > "$0/compositor"; exec "$@"' "$NESTED_DIR" "${NESTED_CMD[@]}" \
         >"$NESTED_LOG" 2>&1 &
       NESTED_BUS_PID=$!
-      if wait_until 30 test -s "$NESTED_DIR/session"; then
+      # (A compositor that gives up ends before that.)
+      if wait_until 30 nested_up_or_gone && [ -s "$NESTED_DIR/session" ]; then
         mapfile -t line < "$NESTED_DIR/session"
         export WAYLAND_DISPLAY=${line[0]} DBUS_SESSION_BUS_ADDRESS=${line[3]}
         XWAYLAND_DISPLAY=${line[1]} XWAYLAND_AUTHORITY=${line[2]}
-        NESTED_PID=$(cat "$NESTED_DIR/compositor")
         # weston starts Xwayland at the first X client; this is it.
         [ -n "$XWAYLAND_DISPLAY" ] && [ "$XWAYLAND_DISPLAY" != "$DISPLAY" ] &&
           wait_until 20 on_xwayland xdpyinfo && return 0
@@ -256,6 +256,8 @@ EOS
   done
   return 1
 }
+
+nested_up_or_gone() { [ -s "$NESTED_DIR/session" ] || ended "$NESTED_BUS_PID"; }
 
 on_xwayland() {
   env -u WAYLAND_DISPLAY DISPLAY="$XWAYLAND_DISPLAY" XAUTHORITY="$XWAYLAND_AUTHORITY" "$@"
@@ -282,6 +284,6 @@ stop_nested() {
   fi
   [ -n "${XVFB_PID:-}" ] && { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; }
   [ -n "${NESTED_DIR:-}" ] && rm -rf "$NESTED_DIR"
-  NESTED_DIR= NESTED_PID= NESTED_BUS_PID= XVFB_PID=
+  NESTED_DIR= NESTED_BUS_PID= XVFB_PID=
   unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 }
