@@ -149,8 +149,8 @@ drag() {
   done
   xdotool mouseup 1
 }
-# menu_key KEYS...: the clock's menu, opened by the right button at the
-# clock's right (so that it falls beside the clock), then KEYS.
+# open_menu: the right button at the clock's right, so that the menu falls
+# beside the clock.
 open_menu() {
   local x y w h
   read -r x y w h <<<"$RECT"
@@ -184,7 +184,6 @@ steady_desktop() { shoot "$WORK/desktop.ppm" && [ "$(compare -metric AE "$1" "$W
 look 15 desktop-before steady_desktop
 keep_shot desktop
 
-mkdir -p "$WORK/bin" && cp "$BIN/tockabelle" "$WORK/bin/"
 run_clock() {  # run_clock MODE: xwayland or native
   local mode=$1 x y w h settings
   # weston's X11 window manager draws a shadow under every window it does
