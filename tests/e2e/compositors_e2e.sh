@@ -82,6 +82,7 @@ clock_shown() {
 # clock's RECT (and beside a shadow a compositor may draw round it).
 window_outside() { [ "$(outside "$1")" -gt 400 ]; }
 no_window_outside() { [ "$(outside "$1")" -le 400 ]; }
+desktop_again() { [ "$(changes "$1" -9 -9 1 1)" -le 100 ]; }
 outside() {
   local x y w h
   read -r x y w h <<<"$RECT"
@@ -265,6 +266,8 @@ run_clock() {  # run_clock MODE: xwayland or native
   check "$mode: the menu's exit ends the clock" wait_until 10 ended "$CLOCK_PID"
   wait "$CLOCK_PID" 2>/dev/null
   CLOCK_PID=
+  # (Before the next clock is looked for: a compositor may fade a window out.)
+  check "$mode: the desktop is as it was" look 10 "$mode-gone" desktop_again
   check "$mode: the close keeps the settings ($(diff <(echo "$settings") <(stored_settings) | grep '^>'))" \
     [ "$(stored_settings)" = "$settings" ]
   if [ "$mode" = xwayland ]; then

@@ -207,6 +207,9 @@ xwayland=true
 [shell]
 background-color=0xff404040
 panel-position=none
+startup-animation=none
+close-animation=none
+focus-animation=none
 [autolaunch]
 path=$session
 EOI
