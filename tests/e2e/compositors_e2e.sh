@@ -264,6 +264,7 @@ run_clock() {  # run_clock MODE: xwayland or native
   xdotool key Up; sleep 0.2; xdotool key Return
   park
   check "$mode: the menu's exit ends the clock" wait_until 10 ended "$CLOCK_PID"
+  ended "$CLOCK_PID" || kill -9 "$CLOCK_PID"
   wait "$CLOCK_PID" 2>/dev/null
   CLOCK_PID=
   # (Before the next clock is looked for: a compositor may fade a window out.)
