@@ -10,6 +10,7 @@ TOCKABELLE_PACKAGES=(
   clang libclang-rt-dev
   xvfb openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
   sway grim xwayland qt6-wayland wtype
+  mutter kwin-wayland weston dbus-daemon libgl1-mesa-dri
   faketime libfaketime strace
   dosfstools exfatprogs exfat-fuse
   fonts-ipafont-gothic

@@ -71,31 +71,38 @@ use_locale() {
   { export LC_ALL=$1 LANG=$1 LANGUAGE=; } 2>/dev/null
 }
 
-# Starts Xvfb on a display number it picks itself (so runs side by side never
-# share one) and openbox on it; tries again when either does not come up.
+# start_xvfb: one attempt at Xvfb alone, on a display number it picks itself
+# (so runs side by side never share one); exports DISPLAY, sets XVFB_PID.
 # E2E_SCREEN sets the screen, E2E_XVFB_ARGS adds options (extensions off).
+start_xvfb() {
+  local number_file
+  number_file=$(mktemp)
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 1 -screen 0 "${E2E_SCREEN:-1024x768x24}" ${E2E_XVFB_ARGS:-} -nolisten tcp >"$number_file" 2>/dev/null &
+  XVFB_PID=$!
+  if wait_until 10 test -s "$number_file"; then
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    rm -f "$number_file"
+    wait_until 10 xdpyinfo && return 0
+  fi
+  rm -f "$number_file"
+  return 1
+}
+
+# Starts Xvfb and openbox on it; tries again when either does not come up.
 start_display() {
-  local attempt number_file
+  local attempt
   for attempt in 1 2 3; do
-    number_file=$(mktemp)
-    # shellcheck disable=SC2086
-    Xvfb -displayfd 1 -screen 0 "${E2E_SCREEN:-1024x768x24}" ${E2E_XVFB_ARGS:-} -nolisten tcp >"$number_file" 2>/dev/null &
-    XVFB_PID=$!
-    if wait_until 10 test -s "$number_file"; then
-      export DISPLAY=":$(head -n 1 "$number_file")"
-      rm -f "$number_file"
-      if wait_until 10 xdpyinfo; then
-        openbox --sm-disable >/dev/null 2>&1 &
-        OPENBOX_PID=$!
-        if wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-          # openbox announces itself before it has finished starting: a
-          # window mapped in that moment was seen to stay unmapped for good.
-          sleep 1
-          return 0
-        fi
+    if start_xvfb; then
+      openbox --sm-disable >/dev/null 2>&1 &
+      OPENBOX_PID=$!
+      if wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+        # openbox announces itself before it has finished starting: a
+        # window mapped in that moment was seen to stay unmapped for good.
+        sleep 1
+        return 0
       fi
     fi
-    rm -f "$number_file"
     stop_display
   done
   echo "Xvfb with openbox did not start" >&2

@@ -66,21 +66,6 @@ close_clock() {  # as the compositor closes a window: the clock saves and ends
   wait "$CLOCK_PID" 2>/dev/null
   CLOCK_PID=
 }
-# The head (blue, above the eyes), the red nose and the white lower face, each
-# at its point or either side of it: a hand (the second hand sweeps) may cross one.
-colour_near() {  # colour_near SHOT X Y DX COLOUR
-  local dx
-  for dx in 0 "-$4" "$4"; do
-    [ "$(colour_at "$1" $(($2 + dx)) "$3")" = "$5" ] && return 0
-  done
-  return 1
-}
-shows_face() {  # shows_face SHOT X Y W H
-  local shot=$1 x=$2 y=$3 w=$4 h=$5
-  colour_near "$shot" $((x + w / 2)) $((y + h / 8)) $((w / 20)) blue &&
-    colour_near "$shot" $((x + w / 2)) $((y + h * 65 / 100)) $((w / 20)) red &&
-    colour_near "$shot" $((x + w / 2 + w / 10)) $((y + h * 92 / 100)) $((w / 20)) white
-}
 run_in_session() {  # run_in_session NAME: the clock's face, its settings, the store after its close
   local name=$1 rect border
   start_clock
