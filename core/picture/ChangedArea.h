@@ -22,7 +22,7 @@ struct PixelRect {
 
 class ChangedArea {
 public:
-    static constexpr int32_t BandRows = 2;
+    static constexpr int32_t BandRows = 4;
 
     ChangedArea() = default;
     // Nothing changed yet, in a picture of width x height pixels.

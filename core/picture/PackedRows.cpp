@@ -40,7 +40,7 @@ void PackedRows::UnpackRow(int32_t y, int32_t left, int32_t right, Pixel* line) 
     const Run* run = std::upper_bound(first, last, left, [](int32_t x, const Run& r) { return x < r.end; });
     for (int32_t x = left; x <= right; ++run) {
         const int32_t end = std::min(run->end, right + 1);
-        std::fill(line + x, line + end, run->colour);
+        FillPixels(line + x, end - x, run->colour);
         x = end;
     }
 }

@@ -143,7 +143,7 @@ inline void FillSpan(Pixel* line, int first, int last, int clipLeft, int clipRig
 {
     first = std::max(first, clipLeft);
     last = std::min(last, clipRight);
-    if (first <= last) std::fill(line + first, line + last + 1, colour);
+    if (first <= last) FillPixels(line + first, last - first + 1, colour);
 }
 
 // The segment from a to b widened by radius r, with round ends.
@@ -342,6 +342,15 @@ int FirstRow(double top, const PixelRows& pixels) { return CeilWithin(top - 0.5,
 int LastRow(double bottom, const PixelRows& pixels) { return FloorWithin(bottom - 0.5, -1, pixels.height - 1); }
 
 }  // namespace
+
+void FillPixels(Pixel* line, std::ptrdiff_t count, Pixel colour)
+{
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(colour));
+    for (; count >= 4; count -= 4, line += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line), four);
+#endif
+    for (; count > 0; --count) *line++ = colour;
+}
 
 void FillBox(const PixelRows& pixels, Pixel colour, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
              const ChangedArea* clip)
