@@ -432,6 +432,9 @@ void TVobiForm::DrawFaceForWindow()
     FaceBuffer.DrawFace(device.width(), device.height(), Config);
     HandBuffer.MatchFace(FaceBuffer);
     if (Translucent()) FaceBuffer.CutToEllipse();
+    // From here on the face is only read, where the hands leave it: packed,
+    // it takes a small part of a full-size picture's memory.
+    FaceBuffer.Pack();
 }
 
 bool TVobiForm::Translucent() const { return platform::HasAlphaChannel(*this); }

@@ -41,6 +41,8 @@ struct Pictures {
     {
         face.DrawFace(side, side, config);
         hands.MatchFace(face);
+        // As the clock keeps it: packed, read only where the hands leave it.
+        face.Pack();
     }
 };
 
@@ -144,6 +146,7 @@ void BM_TickWholeCopies(benchmark::State& state)
     Pictures pictures(side);
     TFaceBuffer otherFace;
     otherFace.DrawFace(side, side, pictures.config);
+    otherFace.Pack();
     const TFaceBuffer* faces[2] = {&pictures.face, &otherFace};
     QImage window = WindowImage(side);
     Seconds clock;
@@ -164,9 +167,10 @@ void BM_Copy(benchmark::State& state)
 {
     const int side = int(state.range(0));
     Pictures pictures(side);
-    QImage target = pictures.face.Image().copy();
+    const QImage source = pictures.face.ToImage();
+    QImage target = source.copy();
     for (auto _ : state) {
-        std::memcpy(target.bits(), pictures.face.Image().constBits(), size_t(target.sizeInBytes()));
+        std::memcpy(target.bits(), source.constBits(), size_t(target.sizeInBytes()));
         benchmark::ClobberMemory();
     }
     SetBytes(state, side, 1);

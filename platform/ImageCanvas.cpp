@@ -28,6 +28,17 @@ QRegion ToRegion(const ChangedArea& area)
     return region;
 }
 
+namespace {
+
+// Whether a fill's box holds every pixel of a width x height picture.
+bool FillsWhole(const DrawingCall& call, int32_t width, int32_t height)
+{
+    const int64_t x1 = call[4], y1 = call[5], x2 = call[6], y2 = call[7];
+    return std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= width && std::max(y1, y2) >= height;
+}
+
+}  // namespace
+
 ImageCanvas::ImageCanvas(QImage& image, PictureChanges* changes) : image_(image), changes_(changes) {}
 
 void ImageCanvas::Record(CallKind kind, std::initializer_list<int64_t> arguments)
@@ -35,10 +46,15 @@ void ImageCanvas::Record(CallKind kind, std::initializer_list<int64_t> arguments
     const DrawingCall call = MakeCall(kind, pen_, brush_, penWidth_, arguments);
     if (changes_) {
         changes_->version = NextVersion();
-        DrawingMark mark{call, AreaOf(call, image_.width(), image_.height())};
-        // A noted call is not on the pixels yet; FinishRedraw takes in the
-        // areas of all of them at once.
+        // A noted call is not on the pixels yet; when the redraw ends, the
+        // picture works out the areas of all of them at once, most of them
+        // those of the same calls the redraw before.
+        DrawingMark mark{call, deferred_ ? ChangedArea() : AreaOf(call, image_.width(), image_.height())};
         if (!deferred_) changes_->drawn.Join(mark.area);
+        // A fill of every pixel hides all that was drawn before it: the log
+        // starts again there, so that a face drawn again and again at the
+        // same size keeps the log of one drawing, not of all of them.
+        if (kind == FillRectCall && FillsWhole(call, image_.width(), image_.height())) changes_->marks.clear();
         changes_->marks.push_back(std::move(mark));
     }
     if (!deferred_ || !changes_) Draw(call, nullptr);
@@ -113,9 +129,13 @@ void ImageCanvas::Draw(const DrawingCall& call, const ChangedArea* clip)
 void ImageCanvas::DrawNoted(const ChangedArea& clip)
 {
     if (!changes_ || image_.isNull()) return;
-    // A call whose area misses the clip changes none of its pixels.
-    for (const DrawingMark& mark : changes_->marks)
-        if (mark.area.Meets(clip)) Draw(mark.call, &clip);
+    // A call changes no pixel outside its own area: each is drawn within the
+    // part of the clip its area holds, so that it passes over only the rows
+    // where it meets the clip, and a call whose area misses the clip not at all.
+    for (const DrawingMark& mark : changes_->marks) {
+        const ChangedArea part = mark.area.Common(clip);
+        if (!part.Empty()) Draw(mark.call, &part);
+    }
 }
 
 void ImageCanvas::SetPenColor(Color color) { pen_ = ToQColor(color).rgb(); }

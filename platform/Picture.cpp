@@ -24,6 +24,7 @@ void Picture::Resize(int32_t width, int32_t height)
     changes_ = PictureChanges{NextVersion(), ChangedArea(width, height), {}};
     EndDeferring();
     lastCopy_.Forget();
+    packed_ = PackedRows();
     if (width == 0 || height == 0) {
         image_ = QImage();
         return;
@@ -40,8 +41,53 @@ void Picture::SetDevicePixelRatio(double ratio)
     if (!image_.isNull()) image_.setDevicePixelRatio(ratio_);
 }
 
+namespace {
+
+PixelRows RowsOf(QImage& image)
+{
+    return PixelRows{image.bits(), image.width(), image.height(), image.bytesPerLine()};
+}
+
+}  // namespace
+
+void Picture::Pack()
+{
+    if (image_.isNull()) return;
+    const QImage& image = image_;
+    // Read through constBits: a shared image is not detached for reading.
+    packed_ = PackedRows(PixelRows{const_cast<uint8_t*>(image.constBits()), image.width(), image.height(),
+                                   image.bytesPerLine()});
+    image_ = QImage();
+}
+
+void Picture::Unpack()
+{
+    if (!Packed()) return;
+    image_ = memory_ ? memory_->Provide(width_, height_) : QImage();
+    if (image_.isNull()) image_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(ratio_);
+    packed_.UnpackAll(RowsOf(image_));
+    packed_ = PackedRows();
+}
+
+QImage Picture::ToImage() const
+{
+    if (!Packed()) return image_.copy();
+    QImage image(width_, height_, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio_);
+    packed_.UnpackAll(RowsOf(image));
+    return image;
+}
+
 void Picture::CopyArea(const Picture& source, const ChangedArea& area)
 {
+    if (source.Packed()) {
+        const PixelRows rows = RowsOf(image_);
+        for (const PixelRect& rect : area.Rects())
+            for (int row = rect.y; row < rect.y + rect.height; ++row)
+                source.packed_.UnpackRow(row, rect.x, rect.x + rect.width - 1, rows.Row(row));
+        return;
+    }
     if (area.IsWhole()) {
         std::memcpy(image_.bits(), source.image_.constBits(), size_t(image_.sizeInBytes()));
         return;
@@ -58,6 +104,9 @@ void Picture::CopyArea(const Picture& source, const ChangedArea& area)
 
 void Picture::EndDeferring()
 {
+    // The calls noted while deferred get their areas, whichever way the
+    // redraw ends.
+    if (redrawFrom_) lastCopy_.WorkOutAreas(changes_.marks, width_, height_);
     canvas_.Defer(false);
     redrawFrom_ = nullptr;
 }
@@ -65,7 +114,8 @@ void Picture::EndDeferring()
 ChangedArea Picture::CopyFrom(const Picture& source)
 {
     EndDeferring();
-    if (&source == this || image_.isNull() || source.image_.isNull()) return ChangedArea(width_, height_);
+    Unpack();
+    if (&source == this || image_.isNull() || !source.HasPixels()) return ChangedArea(width_, height_);
     const bool sameSize = source.width_ == width_ && source.height_ == height_;
     ChangedArea area = ChangedArea::Whole(width_, height_);
     if (sameSize) {
@@ -75,7 +125,7 @@ ChangedArea Picture::CopyFrom(const Picture& source)
         if (onlyDrawn) lastCopy_.CopiedDrawn(&source, source.changes_.version, std::move(changes_.marks));
         else lastCopy_.CopiedWhole(&source, source.changes_.version);
     } else {
-        QImage stretched = source.image_;
+        QImage stretched = source.Packed() ? source.ToImage() : source.image_;
         stretched.setDevicePixelRatio(1.0);
         image_.setDevicePixelRatio(1.0);
         {
@@ -92,7 +142,8 @@ ChangedArea Picture::CopyFrom(const Picture& source)
 
 void Picture::BeginRedraw(const Picture& source)
 {
-    const bool fromSameSource = &source != this && !image_.isNull() && !source.image_.isNull() &&
+    Unpack();
+    const bool fromSameSource = &source != this && !image_.isNull() && source.HasPixels() &&
                                 source.width_ == width_ && source.height_ == height_ &&
                                 lastCopy_.FollowsCopyOf(&source, source.changes_.version);
     if (!fromSameSource) {
@@ -126,6 +177,7 @@ ChangedArea Picture::FinishRedraw()
 
 void Picture::CutToEllipse()
 {
+    Unpack();
     if (image_.isNull()) return;
     changes_.version = NextVersion();
     const InscribedEllipse ellipse(width_, height_);

@@ -12,6 +12,7 @@
 #include "core/picture/ChangedArea.h"
 #include "core/picture/DrawingLog.h"
 #include "core/picture/IncrementalRedraw.h"
+#include "core/picture/PackedRows.h"
 #include "platform/ImageCanvas.h"
 
 namespace platform {
@@ -36,17 +37,26 @@ public:
 
     // A picture without pixels (a zero width or height) reads back as 0 x 0;
     // the sizes set are kept, so that setting a width and then a height works.
-    int32_t Width() const { return image_.isNull() ? 0 : width_; }
-    int32_t Height() const { return image_.isNull() ? 0 : height_; }
+    int32_t Width() const { return HasPixels() ? width_ : 0; }
+    int32_t Height() const { return HasPixels() ? height_ : 0; }
     // A new size gives a picture of that many columns and rows, all white;
     // setting the current size again keeps the pixels. Negative sizes count as 0.
     void SetWidth(int32_t width);
     void SetHeight(int32_t height);
 
     // Where the picture's drawing goes: its own image canvas, or the canvas
-    // attached in its place (a recorder, for tests and traces).
-    platform::Canvas& Canvas() { return attached_ ? *attached_ : canvas_; }
-    platform::Canvas& OwnCanvas() { return canvas_; }
+    // attached in its place (a recorder, for tests and traces). A packed
+    // picture is unpacked first, so that the drawing lands on its pixels.
+    platform::Canvas& Canvas()
+    {
+        Unpack();
+        return attached_ ? *attached_ : canvas_;
+    }
+    platform::Canvas& OwnCanvas()
+    {
+        Unpack();
+        return canvas_;
+    }
     void AttachCanvas(platform::Canvas* canvas) { attached_ = canvas; }
 
     // Copies the whole source onto the whole picture, stretching (nearest
@@ -60,6 +70,9 @@ public:
 
     // What has been drawn on the picture since it was last copied onto.
     const ChangedArea& Drawn() const { return changes_.drawn; }
+    // How many drawing calls the picture's log holds: those since it was
+    // last copied onto or last filled whole.
+    size_t LoggedCalls() const { return changes_.marks.size(); }
 
     // Where the picture now differs from what it was before its last copy:
     // after a copy that took back only the last drawings, the areas of the
@@ -94,11 +107,23 @@ public:
     void SetDevicePixelRatio(double ratio);
     double DevicePixelRatio() const { return ratio_; }
 
-    // The pixels; a null image while the picture has no pixels.
+    // Keeps the pixels packed row by row in runs of one colour (PackedRows.h)
+    // and lets the full-size image go: a picture that is only read from, as
+    // the face is by the hands picture, then takes a small part of the
+    // memory. It copies onto other pictures as before; drawing on it, cutting
+    // it or copying onto it unpacks it again. Neither changes a pixel.
+    void Pack();
+    bool Packed() const { return !packed_.Empty(); }
+
+    // The pixels; a null image while the picture has no pixels or is packed.
     const QImage& Image() const { return image_; }
+    // The pixels as an image of their own, packed or not.
+    QImage ToImage() const;
 
 private:
+    bool HasPixels() const { return !image_.isNull() || Packed(); }
     void Resize(int32_t width, int32_t height);
+    void Unpack();
     // Copies the source's pixels within area, at the same places.
     void CopyArea(const Picture& source, const ChangedArea& area);
     void EndDeferring();
@@ -107,6 +132,7 @@ private:
     int32_t height_ = 0;
     double ratio_ = 1.0;
     QImage image_;
+    PackedRows packed_;  // while packed, in place of the image
     PictureChanges changes_;
     // The source of the last copy, its version then, and the drawing before it.
     IncrementalRedraw lastCopy_;

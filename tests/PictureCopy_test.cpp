@@ -225,6 +225,73 @@ TEST(PictureCopy, ACopyOrResizeInTheMiddleOfARedrawEndsIt)
     EXPECT_NE(target.Image().pixel(2, 2), qRgb(255, 255, 255)) << "drawn on the resized picture at once";
 }
 
+// Packed, a source gives every pixel it gave unpacked: to whole copies, to
+// redraws that take back only a few bands, to a copy of another size, and
+// drawn on or cut again it unpacks with the same pixels.
+TEST(PictureCopy, APackedSourceGivesThePixelsOfTheUnpackedOne)
+{
+    Picture plain, packed, target, expected;
+    DrawSource(plain, 0x00FF0000);
+    DrawSource(packed, 0x00FF0000);
+    DrawHand(plain, 12, 30);
+    DrawHand(packed, 12, 30);
+    const QImage drawn = packed.Image().copy();
+    packed.Pack();
+    ASSERT_TRUE(packed.Packed());
+    EXPECT_TRUE(packed.Image().isNull()) << "the full-size image is gone";
+    EXPECT_EQ(packed.Width(), 60);
+    EXPECT_EQ(packed.Height(), 40);
+    EXPECT_EQ(packed.ToImage(), drawn);
+
+    Size(target, 60, 40);
+    Size(expected, 60, 40);
+    for (int step = 0; step <= 12; ++step) {
+        SCOPED_TRACE(step);
+        target.BeginRedraw(packed);
+        DrawScene(target, step);
+        target.FinishRedraw();
+        expected.BeginRedraw(plain);
+        DrawScene(expected, step);
+        expected.FinishRedraw();
+        ASSERT_EQ(target.Image(), expected.Image());
+    }
+    target.CopyFrom(packed);
+    EXPECT_EQ(target.Image(), drawn);
+
+    Picture small;
+    Size(small, 30, 20);
+    small.CopyFrom(packed);
+    Picture smallExpected;
+    Size(smallExpected, 30, 20);
+    smallExpected.CopyFrom(plain);
+    EXPECT_EQ(small.Image(), smallExpected.Image()) << "stretched";
+
+    DrawHand(packed, 58, 2);
+    DrawHand(plain, 58, 2);
+    EXPECT_FALSE(packed.Packed()) << "drawn on again";
+    EXPECT_EQ(packed.Image(), plain.Image());
+    packed.Pack();
+    packed.CutToEllipse();
+    plain.CutToEllipse();
+    EXPECT_EQ(packed.Image(), plain.Image());
+}
+
+// A face drawn again and again at the same size, as each OK of the settings
+// does, keeps the log of one drawing: each fill of the whole picture starts
+// it again.
+TEST(PictureCopy, TheLogHoldsTheDrawingSinceTheLastWholeFill)
+{
+    Picture picture;
+    DrawSource(picture, 0x00FF0000);
+    const size_t once = picture.LoggedCalls();
+    EXPECT_EQ(once, 2u);
+    for (int i = 0; i < 50; ++i) DrawSource(picture, 0x00FF0000);
+    EXPECT_EQ(picture.LoggedCalls(), once);
+    // A fill of a part of the picture hides nothing before it.
+    picture.Canvas().FillRect(0, 0, 59, 40);
+    EXPECT_EQ(picture.LoggedCalls(), once + 1);
+}
+
 TEST(PictureCopy, DrawingOnTheCopyLeavesTheSourceAlone)
 {
     Picture source, target;

@@ -101,7 +101,7 @@ protected:
     QRgb HeadPixel() const
     {
         const TFaceBuffer& face = clock->FaceBuffer;
-        return face.Image().pixel(face.Width() / 2, face.Height() / 10);
+        return face.ToImage().pixel(face.Width() / 2, face.Height() / 10);
     }
     static QRgb Rgb(TColor color) { return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 

@@ -121,3 +121,18 @@ TEST(SpanRasteriser, AClipLeavesThePixelsOutsideItAndChangesNoneInside)
 }
 
 }  // namespace
+
+// Runs of every length up to a few times the four pixels filled at once, at
+// every start within those four: exactly the run changes.
+TEST(SpanRasteriser, FillPixelsSetsExactlyTheRun)
+{
+    for (int start = 0; start < 4; ++start) {
+        for (int count = 0; count <= 13; ++count) {
+            std::vector<platform::Pixel> line(24, 0x11111111);
+            platform::FillPixels(line.data() + start, count, 0xFF336699);
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(line[size_t(x)], x >= start && x < start + count ? 0xFF336699u : 0x11111111u)
+                    << "start " << start << " count " << count << " at " << x;
+        }
+    }
+}

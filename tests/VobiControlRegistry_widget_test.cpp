@@ -64,7 +64,7 @@ TEST_F(StoreAtStart, OneBadValueIsReportedOnceAndCostsNothingElse)
     EXPECT_TRUE(clock->Config.SecondHand);
     EXPECT_EQ(clock->Config.Interval, 250);
     EXPECT_EQ(clock->Config.AlarmMes, "起きて");
-    EXPECT_GT(PixelsOf(clock->FaceBuffer.Image(), qRgb(0, 255, 0)), 1000) << "the head is the stored green";
+    EXPECT_GT(PixelsOf(clock->FaceBuffer.ToImage(), qRgb(0, 255, 0)), 1000) << "the head is the stored green";
     EXPECT_TRUE(clock->ClockTimer->isActive());
 
     clock->close();

@@ -315,7 +315,7 @@ TEST_F(ClockWindow, PressInSizeModeResizesRebuildsAndFollowsAutoMode)
         EXPECT_EQ(clock->FaceBuffer.Width(), c.size.width());
         EXPECT_EQ(clock->FaceBuffer.Height(), c.size.height());
         EXPECT_EQ(clock->mask(), QRegion(QRect(QPoint(0, 0), c.size), QRegion::Ellipse));
-        EXPECT_NE(clock->FaceBuffer.Image().pixel(0, 0) & 0xFFFFFF, 0x563412u) << "the face is drawn again";
+        EXPECT_NE(clock->FaceBuffer.ToImage().pixel(0, 0) & 0xFFFFFF, 0x563412u) << "the face is drawn again";
         EXPECT_EQ(!clock->SizeMode, c.moveModeAfter);
         EXPECT_TRUE(c.moveModeAfter ? InMoveMode(*clock) : InSizeMode(*clock));
     }

@@ -178,12 +178,13 @@ int main(int argc, char** argv)
         }
 
         // The clock's own order for one second: face (and the hands picture
-        // sized to it), copy, hands.
+        // sized to it), packed, copy, hands.
         face.DrawFace(options.width, options.height, options.config);
         hands.MatchFace(face);
         // As a window with an alpha channel shows it: the ellipse alone, its
         // rim smoothed.
         if (options.transparent) face.CutToEllipse();
+        face.Pack();
         hands.CopyFrom(face);
         hands.DrawHands(time.hour, time.minute, time.second, options.config);
 

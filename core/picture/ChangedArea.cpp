@@ -5,19 +5,40 @@
 
 namespace platform {
 
-ChangedArea::ChangedArea(int32_t width, int32_t height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      bands_(size_t((height_ + BandRows - 1) / BandRows))
-{
-}
+ChangedArea::ChangedArea(int32_t width, int32_t height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {}
 
 ChangedArea ChangedArea::Whole(int32_t width, int32_t height)
 {
     ChangedArea area(width, height);
-    if (area.width_ > 0)
-        for (Columns& band : area.bands_) band = Columns{0, area.width_ - 1};
+    if (area.width_ > 0) area.bands_.assign(size_t(area.Bands()), Columns{0, area.width_ - 1});
     return area;
+}
+
+ChangedArea::Columns& ChangedArea::Band(int32_t band)
+{
+    if (bands_.empty()) {
+        firstBand_ = band;
+        bands_.resize(1);
+    } else if (band < firstBand_) {
+        bands_.insert(bands_.begin(), size_t(firstBand_ - band), Columns{});
+        firstBand_ = band;
+    } else if (band >= EndBand()) {
+        bands_.resize(size_t(band - firstBand_ + 1));
+    }
+    return bands_[size_t(band - firstBand_)];
+}
+
+void ChangedArea::Reach(int32_t first, int32_t last)
+{
+    if (first > last) return;
+    Band(first);
+    Band(last);
+}
+
+ChangedArea::Columns ChangedArea::At(int32_t band) const
+{
+    if (band < firstBand_ || band >= EndBand()) return Columns{};
+    return bands_[size_t(band - firstBand_)];
 }
 
 bool ChangedArea::Empty() const
@@ -27,7 +48,7 @@ bool ChangedArea::Empty() const
 
 bool ChangedArea::IsWhole() const
 {
-    return width_ > 0 && std::all_of(bands_.begin(), bands_.end(), [this](const Columns& band) {
+    return width_ > 0 && int32_t(bands_.size()) == Bands() && std::all_of(bands_.begin(), bands_.end(), [this](const Columns& band) {
                return band.left == 0 && band.right == width_ - 1;
            });
 }
@@ -35,28 +56,55 @@ bool ChangedArea::IsWhole() const
 bool ChangedArea::Contains(int32_t x, int32_t y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
-    const Columns& band = bands_[size_t(y / BandRows)];
+    const Columns band = At(y / BandRows);
     return x >= band.left && x <= band.right;
 }
 
 bool ChangedArea::RowColumns(int32_t y, int32_t& left, int32_t& right) const
 {
     if (y < 0 || y >= height_) return false;
-    const Columns& band = bands_[size_t(y / BandRows)];
+    const Columns band = At(y / BandRows);
     left = band.left;
     right = band.right;
     return !band.Empty();
 }
 
+bool ChangedArea::RowRange(int32_t& first, int32_t& last) const
+{
+    int32_t from = 0, to = int32_t(bands_.size()) - 1;
+    while (from <= to && bands_[size_t(from)].Empty()) ++from;
+    while (to >= from && bands_[size_t(to)].Empty()) --to;
+    if (from > to) return false;
+    first = (firstBand_ + from) * BandRows;
+    last = std::min((firstBand_ + to + 1) * BandRows, height_) - 1;
+    return true;
+}
+
 bool ChangedArea::Meets(const ChangedArea& other) const
 {
     if (other.width_ != width_ || other.height_ != height_) return !Empty() && !other.Empty();
-    for (size_t band = 0; band < bands_.size(); ++band) {
-        const Columns& a = bands_[band];
-        const Columns& b = other.bands_[band];
+    const int32_t first = std::max(firstBand_, other.firstBand_), end = std::min(EndBand(), other.EndBand());
+    for (int32_t band = first; band < end; ++band) {
+        const Columns& a = bands_[size_t(band - firstBand_)];
+        const Columns& b = other.bands_[size_t(band - other.firstBand_)];
         if (!a.Empty() && !b.Empty() && a.left <= b.right && b.left <= a.right) return true;
     }
     return false;
+}
+
+ChangedArea ChangedArea::Common(const ChangedArea& other) const
+{
+    ChangedArea common(width_, height_);
+    if (other.width_ != width_ || other.height_ != height_) return common;
+    const int32_t first = std::max(firstBand_, other.firstBand_), end = std::min(EndBand(), other.EndBand());
+    common.Reach(first, end - 1);
+    for (int32_t band = first; band < end; ++band) {
+        const Columns& a = bands_[size_t(band - firstBand_)];
+        const Columns& b = other.bands_[size_t(band - other.firstBand_)];
+        const Columns both{std::max(a.left, b.left), std::min(a.right, b.right)};
+        if (!a.Empty() && !b.Empty() && !both.Empty()) common.Band(band) = both;
+    }
+    return common;
 }
 
 void ChangedArea::AddColumns(int32_t band, double left, double right)
@@ -66,8 +114,8 @@ void ChangedArea::AddColumns(int32_t band, double left, double right)
     // on each side keeps rounding in the rasteriser inside the area.
     const double first = std::floor(left) - 1, last = std::ceil(right) + 1;
     if (last < 0 || first > width_ - 1) return;
-    Columns& columns = bands_[size_t(band)];
     const int32_t from = int32_t(std::max(first, 0.0)), to = int32_t(std::min(last, double(width_ - 1)));
+    Columns& columns = Band(band);
     if (columns.Empty()) columns = Columns{from, to};
     else {
         columns.left = std::min(columns.left, from);
@@ -89,6 +137,7 @@ void ChangedArea::AddBox(double left, double top, double right, double bottom)
     if (height_ == 0 || !(top <= bottom) || !(left <= right)) return;
     int32_t first, last;
     BandRange(top, bottom, height_, first, last);
+    Reach(first, last);
     for (int32_t band = first; band <= last; ++band) AddColumns(band, left, right);
 }
 
@@ -98,6 +147,7 @@ void ChangedArea::AddStroke(double ax, double ay, double bx, double by, double r
     reach = std::max(reach, 0.0);
     int32_t first, last;
     BandRange(std::min(ay, by) - reach, std::max(ay, by) + reach, height_, first, last);
+    Reach(first, last);
     for (int32_t band = first; band <= last; ++band) {
         // Points within reach of the band's rows lie within reach of the part
         // of the segment whose height is within reach of them.
@@ -125,10 +175,12 @@ void ChangedArea::Join(const ChangedArea& other)
         if (!other.Empty()) *this = Whole(width_, height_);
         return;
     }
-    for (size_t band = 0; band < bands_.size(); ++band) {
-        const Columns& more = other.bands_[band];
+    if (other.bands_.empty()) return;
+    Reach(other.firstBand_, other.EndBand() - 1);
+    for (size_t i = 0; i < other.bands_.size(); ++i) {
+        const Columns& more = other.bands_[i];
         if (more.Empty()) continue;
-        Columns& columns = bands_[band];
+        Columns& columns = bands_[size_t(other.firstBand_ - firstBand_) + i];
         if (columns.Empty()) columns = more;
         else {
             columns.left = std::min(columns.left, more.left);
@@ -140,8 +192,8 @@ void ChangedArea::Join(const ChangedArea& other)
 std::vector<PixelRect> ChangedArea::Rects() const
 {
     std::vector<PixelRect> rects;
-    for (int32_t band = 0; band < Bands(); ++band) {
-        const Columns& columns = bands_[size_t(band)];
+    for (int32_t band = firstBand_; band < EndBand(); ++band) {
+        const Columns& columns = bands_[size_t(band - firstBand_)];
         if (columns.Empty()) continue;
         const int32_t top = band * BandRows, rows = std::min(BandRows, height_ - top);
         PixelRect* previous = rects.empty() ? nullptr : &rects.back();

@@ -36,4 +36,15 @@ ChangedArea IncrementalRedraw::ChangedSinceCopy(const std::vector<DrawingMark>& 
     return changed;
 }
 
+void IncrementalRedraw::WorkOutAreas(std::vector<DrawingMark>& now, int32_t width, int32_t height) const
+{
+    for (size_t i = 0; i < now.size(); ++i) {
+        ChangedArea& area = now[i].area;
+        if (area.Width() == width && area.Height() == height) continue;
+        const bool same = i < marksBefore_.size() && marksBefore_[i].call == now[i].call &&
+                          marksBefore_[i].area.Width() == width && marksBefore_[i].area.Height() == height;
+        area = same ? marksBefore_[i].area : AreaOf(now[i].call, width, height);
+    }
+}
+
 }  // namespace platform

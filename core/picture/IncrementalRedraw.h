@@ -40,6 +40,13 @@ public:
     // the whole width x height picture.
     ChangedArea ChangedSinceCopy(const std::vector<DrawingMark>& now, int32_t width, int32_t height) const;
 
+    // Gives every call of now that has no area of a width x height picture
+    // yet its area: that of the same call at the same place in the drawing
+    // before the copy, or else worked out anew (AreaOf). A redraw notes its
+    // calls without areas, so that the hands that stayed where they were cost
+    // no band arithmetic.
+    void WorkOutAreas(std::vector<DrawingMark>& now, int32_t width, int32_t height) const;
+
 private:
     const void* source_ = nullptr;
     uint64_t version_ = 0;

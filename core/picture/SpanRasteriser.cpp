@@ -118,6 +118,21 @@ public:
         return area_->RowColumns(row, left, right);
     }
 
+    // Narrows the rows from first to last to those the clip may hold any of,
+    // so that a call drawn again within a few bands passes over none of its
+    // other rows.
+    void Narrow(int& first, int& last) const
+    {
+        int32_t top, bottom;
+        if (!area_) return;
+        if (!area_->RowRange(top, bottom)) {
+            last = first - 1;
+            return;
+        }
+        first = std::max(first, int(top));
+        last = std::min(last, int(bottom));
+    }
+
 private:
     const ChangedArea* area_;
     int width_;
@@ -128,7 +143,7 @@ inline void FillSpan(Pixel* line, int first, int last, int clipLeft, int clipRig
 {
     first = std::max(first, clipLeft);
     last = std::min(last, clipRight);
-    if (first <= last) std::fill(line + first, line + last + 1, colour);
+    if (first <= last) FillPixels(line + first, last - first + 1, colour);
 }
 
 // The segment from a to b widened by radius r, with round ends.
@@ -224,6 +239,7 @@ public:
         // row; the band is as wide as the radius seen along the row.
         const double step = ux_ * invUy_;
         const double outerHalf = (r_ + 0.5) * std::abs(invUy_), innerHalf = (r_ - 0.5) * std::abs(invUy_);
+        clip.Narrow(first, last);
         for (int row = first; row <= last; ++row) {
             int clipLeft, clipRight;
             if (!clip.Columns(row, clipLeft, clipRight)) continue;
@@ -283,6 +299,7 @@ void Cover(const PixelRows& pixels, Pixel colour, int firstRow, int lastRow, Row
     const int width = pixels.width;
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, pixels.height - 1);
+    clip.Narrow(firstRow, lastRow);
     // Pixel columns whose centres lie in the interval, within the picture.
     auto columns = [width](const Interval& span, int& first, int& last) {
         first = CeilWithin(span.left - 0.5, 0, width);
@@ -325,6 +342,15 @@ int FirstRow(double top, const PixelRows& pixels) { return CeilWithin(top - 0.5,
 int LastRow(double bottom, const PixelRows& pixels) { return FloorWithin(bottom - 0.5, -1, pixels.height - 1); }
 
 }  // namespace
+
+void FillPixels(Pixel* line, std::ptrdiff_t count, Pixel colour)
+{
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(colour));
+    for (; count >= 4; count -= 4, line += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line), four);
+#endif
+    for (; count > 0; --count) *line++ = colour;
+}
 
 void FillBox(const PixelRows& pixels, Pixel colour, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
              const ChangedArea* clip)

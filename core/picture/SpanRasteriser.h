@@ -33,6 +33,11 @@ struct PixelRows {
     Pixel* Row(int32_t y) const { return reinterpret_cast<Pixel*>(bits + y * stride); }
 };
 
+// Sets count pixels from line on to colour, four at a time where the
+// processor allows: the face taken back and the hands' inner spans are
+// mostly long runs of one colour.
+void FillPixels(Pixel* line, std::ptrdiff_t count, Pixel colour);
+
 // Every drawing takes a clip: nullptr changes any pixel of the picture, an
 // area only the pixels it holds. Each pixel is worked out the same whatever
 // the clip; the clip only leaves pixels alone.
