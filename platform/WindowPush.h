@@ -63,6 +63,12 @@ public:
     // picture may then be drawn again without a put showing half of it.
     void WaitForPuts();
 
+    // Whether the window has a bounding shape. The server intersects every
+    // put into a shaped window with the shape, one rectangle per row, which
+    // costs it more than copying many more pixels: then the changed area goes
+    // in as few puts as its rows allow.
+    void SetShaped(bool shaped);
+
     // Shows the rectangles of image, in device pixels, at the same place on
     // the window. False when it cannot; then nothing was sent.
     bool Push(const QImage& image, const std::vector<PixelRect>& rects);
