@@ -317,6 +317,25 @@ TEST_F(ClockOnX11, ANativeWindowThatGoesTakesItsGraphicsContextAndSegment)
     clock->close();
 }
 
+TEST_F(ClockOnX11, PutsOntoTheServerQtOpenedWhateverDisplaySays)
+{
+    // Qt follows -display; $DISPLAY may name another server, where the
+    // window's id could be another program's window.
+    if (expected["push"] == "qt") GTEST_SKIP() << "Qt paints the window here";
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":65000");
+    now = platform::TimeOfDay(10, 0, 2, 500);
+    auto clock = CreateClock();
+    clock->show();
+    const bool exposed = QTest::qWaitForWindowExposed(clock.get());
+    qputenv("DISPLAY", display);
+    ASSERT_TRUE(exposed);
+    EXPECT_TRUE(clock->WindowPushState().direct);
+    clock->PaintVobi();
+    EXPECT_EQ(Differing(*clock), 0);
+    clock->close();
+}
+
 TEST_F(ClockOnX11, FollowsACompositingManagerThatStartsAndStops)
 {
     if (expected["follow"] != "xcompmgr") GTEST_SKIP() << "push_e2e.sh tells where xcompmgr may start";
