@@ -319,7 +319,7 @@ for name in ours xclock; do
 done
 
 # --- instructions per tick: each program and its X server under callgrind ---
-# Each on a server of its own again, both with collection off until the
+# Each on a server of its own again, both uninstrumented until the
 # window is up and has run for a few seconds; then CALLGRIND_SECONDS seconds
 # collected (the clock's tick log stays off). Every program here draws once a
 # second, so instructions per second are instructions per tick.
@@ -333,7 +333,7 @@ cg_instructions() {  # the instructions in a program's dumps
   echo $n
 }
 if [ "$CALLGRIND_SECONDS" != 0 ]; then
-  VG=(valgrind --tool=callgrind --collect-atstart=no)
+  VG=(valgrind --tool=callgrind --instr-atstart=no)
   for name in "${RUNNING[@]}"; do
     start_server "cg_$name" "${VG[@]}" "--callgrind-out-file=$WORK/cg_server_$name.%p"
     eval "display=\$DISPLAY_cg_$name"
@@ -375,7 +375,8 @@ if [ "$CALLGRIND_SECONDS" != 0 ]; then
     kill "$server" 2>/dev/null
     for i in $(seq 600); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
     ci=$(cg_instructions "$WORK"/cg_clock_$name.*) si=$(cg_instructions "$WORK"/cg_server_$name.*)
-    eval "CG_$name=\$(( (ci + si) / CALLGRIND_SECONDS )) CG_SPLIT_$name='\$(( ci / CALLGRIND_SECONDS / 1000 )) k + \$(( si / CALLGRIND_SECONDS / 1000 )) k'"
+    total=$(( (ci + si) / CALLGRIND_SECONDS )) split="$(( ci / CALLGRIND_SECONDS / 1000 )) k + $(( si / CALLGRIND_SECONDS / 1000 )) k"
+    eval "CG_$name=\$total CG_SPLIT_$name=\$split"
   done
 fi
 

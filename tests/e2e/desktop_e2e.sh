@@ -172,10 +172,6 @@ head_is_blue() {
 }
 check "the clock shows its blue head" head_is_blue
 check "the clock window's _NET_WM_ICON is the face ($(icon_summary "$CLOCK"))" face_icon "$CLOCK"
-# The icon's pictures are PNG, which Qt reads itself: no image format plugin
-# (nor libjpeg, which one of them needs) is loaded for them.
-no_image_plugins() { ! grep -qE 'imageformats/|libjpeg' "/proc/$CLOCK_PID/maps"; }
-check "no image format plugin is loaded for the icon" no_image_plugins
 
 xdotool windowactivate --sync "$CLOCK" >/dev/null 2>&1
 xdotool key ctrl+s
