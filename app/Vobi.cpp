@@ -228,13 +228,10 @@ void TVobiForm::SetShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     // rim's pixels fade with the share the ellipse covers of them: the shape
     // only keeps clicks in the corners from the clock, and holds every pixel
     // the ellipse touches. Without one the shape cuts the window.
-    if (Translucent()) {
+    if (Translucent())
         platform::ShapeInputOnly(*this, EllipseCoverRegion(X1, Y1, X2 - X1, Y2 - Y1, devicePixelRatioF()));
-        push_->SetShaped(false);
-    } else {
+    else
         setMask(QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse));
-        push_->SetShaped(true);
-    }
     update();
 }
 

@@ -37,11 +37,10 @@ bool SwitchedOff()
     return !value.isEmpty() && value != "0";
 }
 
-// Pixels a put may add to save a request: into a window without a bounding
-// shape, and into a shaped one for each row of the window, since the server
-// goes through the shape's rows for every put.
+// Pixels a put may add to save a request. (Into a shaped window the server
+// copies row by row of the shape within each put whatever its size; joining
+// puts there saves it no more than the larger copy costs it.)
 constexpr int64_t PutSlack = 4096;
-constexpr int64_t ShapedPutSlackPerRow = 256;
 
 #ifdef TOCKABELLE_PUSH_SHM
 
@@ -191,7 +190,6 @@ struct WindowPush::Impl : QObject {
 
     QPointer<QWidget> widget;
     bool direct = false;
-    bool shaped = false;
 
 #ifdef TOCKABELLE_PUSH_XCB
     bool Start();
@@ -201,7 +199,6 @@ struct WindowPush::Impl : QObject {
     void WaitForPuts();
     bool Push(const QImage& image, const std::vector<PixelRect>& rects);
     void PutImages(const QImage& image, const std::vector<PixelRect>& rects);
-    std::vector<PixelRect> Joined(const QImage& image, const std::vector<PixelRect>& rects) const;
 
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = 0;
@@ -322,11 +319,6 @@ bool WindowPush::Impl::Push(const QImage& image, const std::vector<PixelRect>& r
     return true;
 }
 
-std::vector<PixelRect> WindowPush::Impl::Joined(const QImage& image, const std::vector<PixelRect>& rects) const
-{
-    return JoinNearRects(rects, shaped ? std::max(PutSlack, ShapedPutSlackPerRow * image.height()) : PutSlack);
-}
-
 void WindowPush::Impl::PutImages(const QImage& image, const std::vector<PixelRect>& rects)
 {
     // A request holds at most the server's maximum length, in 4-byte units,
@@ -334,7 +326,7 @@ void WindowPush::Impl::PutImages(const QImage& image, const std::vector<PixelRec
     const QRect bounds(0, 0, image.width(), image.height());
     const uint64_t maximumBytes = uint64_t(xcb_get_maximum_request_length(connection)) * 4;
     std::vector<uint8_t> pixels;
-    for (const PixelRect& rect : Joined(image, rects)) {
+    for (const PixelRect& rect : JoinNearRects(rects, PutSlack)) {
         const QRect area = QRect(rect.x, rect.y, rect.width, rect.height) & bounds;
         if (area.isEmpty()) continue;
         const size_t rowBytes = size_t(area.width()) * 4;
@@ -387,7 +379,7 @@ void WindowPush::Impl::PutShared(const QImage& image, const std::vector<PixelRec
     // pixels read from shared memory, and a row already touched costs little
     // more: neighbouring bands of a slanted hand go as one.
     const QRect bounds(0, 0, image.width(), image.height());
-    const std::vector<PixelRect> joined = Joined(image, rects);
+    const std::vector<PixelRect> joined = JoinNearRects(rects, PutSlack);
     for (size_t i = 0; i < joined.size(); ++i) {
         const QRect area = QRect(joined[i].x, joined[i].y, joined[i].width, joined[i].height) & bounds;
         if (area.isEmpty()) continue;
@@ -487,8 +479,6 @@ QImage WindowPush::Provide(int width, int height)
     return QImage();
 #endif
 }
-
-void WindowPush::SetShaped(bool shaped) { impl_->shaped = shaped; }
 
 void WindowPush::WaitForPuts()
 {
