@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSurfaceFormat>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
