@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
@@ -146,10 +146,15 @@ bool LoadQtTranslations()
 
 QIcon ClockIcon()
 {
+    // Read as PNG, by Qt's own reader, and never probed: a picture whose
+    // format is left to guess loads every image format plugin Qt has (and
+    // the libraries they need, libjpeg's among them) to ask each one.
     QIcon icon;
     for (int size : kIconSizes) {
-        const QString file = QStringLiteral(":/icons/hicolor/%1x%1/apps/tockabelle.png").arg(size);
-        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+        QImageReader reader(QStringLiteral(":/icons/hicolor/%1x%1/apps/tockabelle.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage picture = reader.read();
+        if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;
 }

@@ -29,6 +29,7 @@
 #include "core/text/Translation.h"
 #include "picture/VobiGraph.h"
 #include "platform/SystemMoveResize.h"
+#include "platform/WindowBlending.h"
 #include "platform/WindowPush.h"
 #include "settings/VobiControlForm.h"
 
@@ -163,10 +164,14 @@ TVobiForm::TVobiForm(QWidget* parent)
     setMinimumSize(MinimumSide, MinimumSide);
     setContextMenuPolicy(Qt::NoContextMenu);  // the menu opens on release, below
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Translucent outside the ellipse where the window system gives the
-    // window an alpha channel (an ARGB visual on X11, an ARGB buffer on
-    // Wayland); elsewhere the shape alone cuts it.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Translucent outside the ellipse where the window system blends the
+    // window's alpha (a compositing manager on X11, the compositor on
+    // Wayland); elsewhere the shape alone cuts it. A compositing manager that
+    // starts or stops later is followed.
+    setAttribute(Qt::WA_TranslucentBackground, platform::WindowSystemBlends());
+    new platform::BlendingWatch(this, [this](bool blends) {
+        platform::Guarded([this, blends] { FollowBlending(blends); });
+    });
     push_ = std::make_unique<platform::WindowPush>(*this);
 
     GoTo1->setObjectName(QStringLiteral("GoTo1"));
@@ -284,11 +289,14 @@ QRegion EllipseCoverRegion(int left, int top, int width, int height, qreal ratio
 
 void TVobiForm::SetShape(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
-    // With an alpha channel the rim's pixels fade with the share the ellipse
-    // covers of them, so the shape holds every pixel it touches; a window
-    // manager that does not composite still shows an ellipse.
-    setMask(Translucent() ? EllipseCoverRegion(X1, Y1, X2 - X1, Y2 - Y1, devicePixelRatioF())
-                          : QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse));
+    // With an alpha channel the picture's own alpha cuts the window, and the
+    // rim's pixels fade with the share the ellipse covers of them: the shape
+    // only keeps clicks in the corners from the clock, and holds every pixel
+    // the ellipse touches. Without one the shape cuts the window.
+    if (Translucent())
+        platform::ShapeInputOnly(*this, EllipseCoverRegion(X1, Y1, X2 - X1, Y2 - Y1, devicePixelRatioF()));
+    else
+        setMask(QRegion(X1, Y1, X2 - X1, Y2 - Y1, QRegion::Ellipse));
     update();
 }
 
@@ -439,13 +447,39 @@ void TVobiForm::DrawFaceForWindow()
 
 bool TVobiForm::Translucent() const { return platform::HasAlphaChannel(*this); }
 
+void TVobiForm::FollowBlending(bool blends)
+{
+    // The window's visual is chosen as its native window is made, so the
+    // window is made again, hidden meanwhile, in the same place; the push
+    // follows it to the new window.
+    if (testAttribute(Qt::WA_TranslucentBackground) == blends) return;
+    setAttribute(Qt::WA_TranslucentBackground, blends);
+    if (!created_ || !windowHandle() || !windowHandle()->handle()) return;
+    const bool shown = isVisible();
+    const QRect placed = geometry();
+    if (shown) hide();
+    windowHandle()->destroy();
+    // The attribute adds an alpha channel to the format the window asks
+    // for, but does not take it away again.
+    QSurfaceFormat format = windowHandle()->requestedFormat();
+    format.setAlphaBufferSize(blends ? 8 : -1);
+    windowHandle()->setFormat(format);
+    winId();
+    setGeometry(placed);
+    RebuildForSize();
+    if (shown) show();
+}
+
 platform::PushState TVobiForm::WindowPushState() const { return push_->State(); }
 
 void TVobiForm::StartDirectPush()
 {
     // The native window now, so that its visual is known: whether it has an
     // alpha channel, and whether the clock can put its pixels onto it itself.
-    // Where it does, Qt keeps no backing store for the window.
+    // Where it does, Qt keeps no backing store for the window. Whether a
+    // compositing manager blends it is asked again just before.
+    if (!windowHandle() || !windowHandle()->handle())
+        setAttribute(Qt::WA_TranslucentBackground, platform::WindowSystemBlends());
     winId();
     setAttribute(Qt::WA_PaintOnScreen, push_->Start());
 }

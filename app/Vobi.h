@@ -156,6 +156,7 @@ private:
     void DrawFaceForWindow();
     QSize DeviceSize() const;
     void StartDirectPush();
+    void FollowBlending(bool blends);
     void LeaveDirectPush();
     void PaintDirect(const QRegion& logical);
     void ShowChanged(const platform::ChangedArea& area);

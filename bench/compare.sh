@@ -21,14 +21,24 @@
 #     voluntary and involuntary context switches of every thread
 #     (/proc/PID/task/*/status), over the same window as the CPU.
 #
-# Each X server picks a free display number itself (Xvfb -displayfd).
+# Each X server picks a free display number itself (Xvfb -displayfd), and
+# every X server is set up one of three ways (--setups, default all three, one
+# table each): "24bit", no Composite extension, so 24-bit windows only;
+# "argb", Composite on (a 32-bit visual) and no compositing manager, as in a
+# bare X session, openbox or i3; "compositor", the same with xcompmgr running.
+#
+#   - instructions per tick of each clock and of its X server (callgrind),
+#     over --callgrind-seconds S (default 10) of running, each on a server of
+#     its own again: they hold where the CPU times swing with the machine's
+#     load; and the X server's resident memory beside the clock's.
 #
 #   - beside them, on a third X server, the floor: x11_floor, a bare xcb
 #     client that puts a 16 x 16 block once a second and does nothing else;
 #     what it and its server cost is what any client waking once a second
 #     pays on this machine.
 #
-# Usage: bench/compare.sh [--quick] [--long] [--size N | --sizes "N ..."] [--settle S] [--no-tick-log] [--minute-hands] [BIN_DIR]
+# Usage: bench/compare.sh [--quick] [--long] [--size N | --sizes "N ..."] [--setups "24bit argb compositor"]
+#                         [--callgrind-seconds S | --no-callgrind] [--settle S] [--no-tick-log] [--minute-hands] [BIN_DIR]
 #   BIN_DIR  where tockabelle is (default: build/bin, as ./test.sh leaves it)
 #   --quick  20 s instead of 60, 30 s of ticks instead of 120, 3 starts
 #   --long   also runs both clocks for 10 minutes for the memory growth
@@ -43,7 +53,8 @@
 #            the servers' memory is still being touched for the first time
 #   --window S  the running window lasts S seconds (default 60, --quick 20)
 #
-# Uses only public tools: Xvfb, xdotool, xev, /usr/bin/time and /proc. CPU times
+# Uses only public tools: Xvfb, xcompmgr, xdotool, xev, xwininfo, valgrind,
+# /usr/bin/time and /proc. CPU times
 # are the scheduler's nanosecond counts of every thread (/proc/PID/task/*/
 # schedstat); the clock's total at its exit is cross-checked with
 # /usr/bin/time.
@@ -51,10 +62,15 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 QUICK=0 LONG=0 BIN=build/bin SIDE=256 TICK_LOG=1 SECOND_HAND=01 SIZES= SETTLE_ARG= WINDOW_ARG=
+SETUPS="24bit argb compositor" SETUP= CALLGRIND_SECONDS=10
 ARGS=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
     --sizes) SIZES=$2; shift ;;
+    --setups) SETUPS=$2; shift ;;
+    --setup) SETUP=$2; shift ;;
+    --callgrind-seconds) CALLGRIND_SECONDS=$2; shift ;;
+    --no-callgrind) CALLGRIND_SECONDS=0 ;;
     --quick) QUICK=1 ;;
     --long) LONG=1 ;;
     --size) SIDE=$2; shift ;;
@@ -81,14 +97,31 @@ if [ -n "$SIZES" ]; then
   done
   exit $status
 fi
+# Several set-ups: one measurement after the other, each with its own table.
+if [ -z "$SETUP" ]; then
+  status=0
+  for setup in $SETUPS; do
+    "$0" "${ARGS[@]}" --setup "$setup" || status=1
+    echo
+  done
+  exit $status
+fi
+case $SETUP in
+  24bit|argb|compositor) export XVFB_SETUP=$SETUP ;;
+  *) echo "compare.sh: unknown set-up $SETUP (24bit, argb or compositor)" >&2; exit 2 ;;
+esac
 CPU_WINDOW=60 TICK_SECONDS=120 STARTS=5 SETTLE=5
 [ $QUICK = 1 ] && CPU_WINDOW=20 TICK_SECONDS=30 STARTS=3
 [ -n "$SETTLE_ARG" ] && SETTLE=$SETTLE_ARG
 [ -n "$WINDOW_ARG" ] && CPU_WINDOW=$WINDOW_ARG
 LONG_SECONDS=600
 
-for tool in Xvfb xdotool xclock xev stdbuf /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install xvfb xdotool x11-apps time)" >&2; exit 2; }
+TOOLS=(Xvfb xdotool xclock xev xwininfo stdbuf /usr/bin/time)
+[ "$SETUP" = compositor ] && TOOLS+=(xcompmgr)
+[ "$CALLGRIND_SECONDS" != 0 ] && TOOLS+=(valgrind callgrind_control)
+for tool in "${TOOLS[@]}"; do
+  command -v "$tool" >/dev/null ||
+    { echo "compare.sh: $tool is missing (apt-get install xvfb xcompmgr xdotool x11-apps x11-utils valgrind time)" >&2; exit 2; }
 done
 [ -x "$BIN/tockabelle" ] || { echo "compare.sh: no $BIN/tockabelle; run ./test.sh first" >&2; exit 2; }
 OURS=$(readlink -f "$BIN/tockabelle")
@@ -134,20 +167,32 @@ launch() {
   esac
   local timer=$!
   PIDS+=("$timer")
-  # The clock is the child of /usr/bin/time.
+  # The clock is the child of /usr/bin/time; without one after 2 s (the clock
+  # could not start, or ended at once) the measurement cannot go on.
   local child= i
-  for i in $(seq 200); do
+  for i in $(seq 400); do
     child=$(cat /proc/$timer/task/$timer/children 2>/dev/null | awk '{print $1}')
     [ -n "$child" ] && break
+    kill -0 "$timer" 2>/dev/null || break
     sleep 0.005
   done
+  if [ -z "$child" ]; then
+    echo "compare.sh: $1 did not start on ${display}; its messages:" >&2
+    cat "$2" >&2 2>/dev/null
+    exit 2
+  fi
   eval "CLOCK_$1=$child TIMER_$1=$timer"
 }
 
-stop_clock() {  # stop_clock NAME
-  local pid timer
+stop_clock() {  # stop_clock NAME: ends the clock, at worst by SIGKILL after 10 s
+  local pid timer i
   eval "pid=\$CLOCK_$1 timer=\$TIMER_$1"
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  for i in $(seq 200); do
+    [ -n "$timer" ] && kill -0 "$timer" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
   [ -n "$timer" ] && wait "$timer" 2>/dev/null
 }
 
@@ -157,6 +202,12 @@ mb() { awk -v kb="$1" 'BEGIN {if (kb == "") print "n/a"; else printf "%.1f", kb 
 
 [ $SECOND_HAND = 00 ] && echo "Our clock without second hand or smooth hands."
 [ $TICK_LOG = 0 ] && echo "Our clock's tick log is off."
+case $SETUP in
+  24bit) SETUP_TEXT="Xvfb without Composite (24-bit windows only), no compositing manager" ;;
+  argb) SETUP_TEXT="Xvfb with a 32-bit visual (Composite), no compositing manager" ;;
+  compositor) SETUP_TEXT="Xvfb with a 32-bit visual and xcompmgr running" ;;
+esac
+echo "Set-up $SETUP: $SETUP_TEXT."
 echo "Tockabelle ($OURS) beside xclock -analog -update 1, both ${SIDE}x${SIDE}, each on its own Xvfb."
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); measuring for about $(( (LONG ? LONG_SECONDS : (TICK_SECONDS > CPU_WINDOW + SETTLE ? TICK_SECONDS : CPU_WINDOW + SETTLE)) + 10 * STARTS )) s."
 
@@ -177,6 +228,7 @@ sample() {  # sample TAG: CPU of each clock and server, and RSS of each clock
   for name in "${RUNNING[@]}"; do
     eval "clock=\$CLOCK_$name server=\$SERVER_$name"
     eval "CLOCK_CPU_${1}_$name=$(cpu_ns "$clock") SERVER_CPU_${1}_$name=$(cpu_ns "$server") RSS_${1}_$name=$(rss_kb "$clock") USS_${1}_$name=$(uss_kb "$clock")"
+    eval "SERVER_RSS_${1}_$name=$(rss_kb "$server")"
     eval "CLOCK_SW_${1}_$name=$(switches "$clock") SERVER_SW_${1}_$name=$(switches "$server")"
   done
 }
@@ -266,6 +318,68 @@ for name in ours xclock; do
   stop_clock $name
 done
 
+# --- instructions per tick: each program and its X server under callgrind ---
+# Each on a server of its own again, both uninstrumented until the
+# window is up and has run for a few seconds; then CALLGRIND_SECONDS seconds
+# collected (the clock's tick log stays off). Every program here draws once a
+# second, so instructions per second are instructions per tick.
+cg_instructions() {  # the instructions in a program's dumps
+  local f n=0 v
+  for f in "$@"; do
+    [ -s "$f" ] || continue
+    v=$(awk '/^totals:/ {print $2; exit} /^summary:/ {s = $2} END {if (s != "") print s}' "$f" | head -n 1)
+    n=$((n + ${v:-0}))
+  done
+  echo $n
+}
+if [ "$CALLGRIND_SECONDS" != 0 ]; then
+  VG=(valgrind --tool=callgrind --instr-atstart=no)
+  for name in "${RUNNING[@]}"; do
+    start_server "cg_$name" "${VG[@]}" "--callgrind-out-file=$WORK/cg_server_$name.%p"
+    eval "display=\$DISPLAY_cg_$name"
+    case $name in
+      ours) cmd=("$OURS") ;;
+      xclock) cmd=(xclock -analog -update 1 -geometry "${SIDE}x${SIDE}+0+0") ;;
+      floor) cmd=("$FLOOR" "$SIDE") ;;
+    esac
+    DISPLAY=$display QT_LOGGING_RULES="tockabelle.tick.debug=false" \
+      "${VG[@]}" "--callgrind-out-file=$WORK/cg_clock_$name.%p" "${cmd[@]}" >/dev/null 2>&1 &
+    PIDS+=("$!")
+    eval "CG_CLOCK_$name=$!"
+  done
+  for name in "${RUNNING[@]}"; do
+    eval "display=\$DISPLAY_cg_$name"
+    # A window of the measured size on the screen (the floor's has no name).
+    for i in $(seq 1200); do
+      DISPLAY=$display xwininfo -root -children 2>/dev/null | grep -q " ${SIDE}x${SIDE}+0+0" && break
+      sleep 0.1
+    done
+  done
+  sleep 5
+  for name in "${RUNNING[@]}"; do
+    eval "clock=\$CG_CLOCK_$name server=\$SERVER_cg_$name"
+    callgrind_control -i on "$clock" >/dev/null 2>&1 &
+    callgrind_control -i on "$server" >/dev/null 2>&1 &
+  done
+  sleep "$CALLGRIND_SECONDS"
+  for name in "${RUNNING[@]}"; do
+    eval "clock=\$CG_CLOCK_$name server=\$SERVER_cg_$name"
+    callgrind_control -i off "$clock" >/dev/null 2>&1 &
+    callgrind_control -i off "$server" >/dev/null 2>&1 &
+  done
+  sleep 2
+  for name in "${RUNNING[@]}"; do
+    eval "clock=\$CG_CLOCK_$name server=\$SERVER_cg_$name"
+    kill "$clock" 2>/dev/null
+    for i in $(seq 600); do kill -0 "$clock" 2>/dev/null || break; sleep 0.1; done
+    kill "$server" 2>/dev/null
+    for i in $(seq 600); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+    ci=$(cg_instructions "$WORK"/cg_clock_$name.*) si=$(cg_instructions "$WORK"/cg_server_$name.*)
+    total=$(( (ci + si) / CALLGRIND_SECONDS )) split="$(( ci / CALLGRIND_SECONDS / 1000 )) k + $(( si / CALLGRIND_SECONDS / 1000 )) k"
+    eval "CG_$name=\$total CG_SPLIT_$name=\$split"
+  done
+fi
+
 # --- the table ---
 cpu_between() {  # cpu_between NAME FROM TO: clock + server CPU ns between two samples
   local c0 c1 s0 s1
@@ -305,10 +419,19 @@ for name in "${RUNNING[@]}"; do
 done
 row "wake-ups per second, the clock (all threads)" "$WC_ours" "$WC_xclock" "ours <= xclock"
 row "wake-ups per second, its X server" "$WS_ours" "$WS_xclock" "ours <= xclock"
+if [ "$CALLGRIND_SECONDS" != 0 ]; then
+  kilo() { awk -v n="$1" 'BEGIN {printf "%.0f k", n / 1000}'; }
+  row "instructions per tick, clock + X server (callgrind)" "$(kilo "$CG_ours")" "$(kilo "$CG_xclock")" \
+    "${FLOOR:+floor $(kilo "$CG_floor")}"
+  row "  of which clock + server" "$CG_SPLIT_ours" "$CG_SPLIT_xclock" "${FLOOR:+floor $CG_SPLIT_floor}"
+fi
 END=$((CPU_WINDOW + SETTLE))
 eval "r_ours=\$RSS_t${END}_ours r_xclock=\$RSS_t${END}_xclock u_ours=\$USS_t${END}_ours u_xclock=\$USS_t${END}_xclock"
 row "resident memory (RSS) after ${END} s, MB" "$(mb "$r_ours")" "$(mb "$r_xclock")" "ours <= 38 at 1024, <= 62 at 2048"
 row "  of which its own (USS), MB" "$(mb "$u_ours")" "$(mb "$u_xclock")" ""
+eval "sr_ours=\$SERVER_RSS_t${END}_ours sr_xclock=\$SERVER_RSS_t${END}_xclock sr_floor=\${SERVER_RSS_t${END}_floor:-}"
+row "the X server's resident memory after ${END} s, MB" "$(mb "$sr_ours")" "$(mb "$sr_xclock")" \
+  "${FLOOR:+floor $(mb "$sr_floor")}"
 if [ $LONG = 1 ]; then
   eval "a_ours=\$RSS_t60_ours b_ours=\$RSS_t${LONG_SECONDS}_ours a_x=\$RSS_t60_xclock b_x=\$RSS_t${LONG_SECONDS}_xclock"
   row "resident memory growth, minute 1 to 10, MB" "$(mb $((b_ours - a_ours)))" "$(mb $((b_x - a_x)))" "ours <= 1"

@@ -29,17 +29,44 @@ write_store() {
     > "$XDG_CONFIG_HOME/Ruvo/Tockabelle.reg"
 }
 
-# start_server NAME: an X server of its own, on a display number it picks
-# itself (-displayfd), its display in DISPLAY_<NAME>, its pid in SERVER_<NAME>.
+# The X server's set-up, XVFB_SETUP:
+#   24bit       no Composite extension, so no 32-bit visual: a server that
+#               offers 24-bit windows only
+#   argb        Composite on, so a 32-bit visual, and no compositing manager
+#               (a bare X session, openbox, i3)
+#   compositor  the same with a compositing manager running (xcompmgr)
+XVFB_SETUP=${XVFB_SETUP:-argb}
+xvfb_options() { [ "$XVFB_SETUP" = 24bit ] && echo "-extension Composite"; }
+
+# start_server NAME [WRAPPER...]: an X server of its own, on a display number
+# it picks itself (-displayfd), its display in DISPLAY_<NAME>, its pid in
+# SERVER_<NAME> (the wrapper's, valgrind's for example, where one is given);
+# in the compositor set-up xcompmgr runs on it, and owns the compositing
+# manager's selection, before this returns.
 start_server() {
-  local fifo=$WORK/displayfd_$1 n= pid
+  local name=$1 fifo=$WORK/displayfd_$1 n= pid i
+  shift
+  rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # shellcheck disable=SC2046
+  "$@" Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp $(xvfb_options) 3>"$fifo" >/dev/null 2>&1 &
   pid=$!
   PIDS+=("$pid")
-  read -r -t 20 n <"$fifo"
+  read -r -t 120 n <"$fifo"
   [ -n "$n" ] || { echo "${0##*/}: Xvfb did not start" >&2; exit 2; }
-  eval "DISPLAY_$1=:$n SERVER_$1=$pid"
+  eval "DISPLAY_$name=:$n SERVER_$name=$pid"
+  if [ "$XVFB_SETUP" = compositor ]; then
+    DISPLAY=:$n xcompmgr >/dev/null 2>&1 &
+    PIDS+=("$!")
+    eval "COMPOSITOR_$name=$!"
+    # xcompmgr names the window that owns the selection after itself.
+    for i in $(seq 400); do
+      DISPLAY=:$n xwininfo -root -tree 2>/dev/null | grep -q '"xcompmgr"' && return 0
+      sleep 0.05
+    done
+    echo "${0##*/}: xcompmgr did not start on :$n" >&2
+    exit 2
+  fi
 }
 
 # Microseconds, from the shell itself: no process is started to read the

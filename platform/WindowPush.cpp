@@ -21,6 +21,10 @@
 #include <xcb/shm.h>
 #define TOCKABELLE_PUSH_SHM 1
 #endif
+#if defined(TOCKABELLE_HAVE_XLIB)
+// After Qt's headers: Xlib's macros (None, Bool, Status) would clash with them.
+#include <X11/Xlib.h>
+#endif
 #endif
 
 namespace platform {
@@ -33,10 +37,12 @@ bool SwitchedOff()
     return !value.isEmpty() && value != "0";
 }
 
-#ifdef TOCKABELLE_PUSH_SHM
+// Pixels a put may add to save a request. (Into a shaped window the server
+// copies row by row of the shape within each put whatever its size; joining
+// puts there saves it no more than the larger copy costs it.)
+constexpr int64_t PutSlack = 4096;
 
-// Pixels a shared-memory put may add to save a request.
-constexpr int64_t SharedPutSlack = 4096;
+#ifdef TOCKABELLE_PUSH_SHM
 
 // Memory the X server maps as well: a memory file whose descriptor is passed
 // to the server, so the server can only ever attach this memory, whatever
@@ -96,6 +102,21 @@ bool SharedMemoryOffered(xcb_connection_t* connection)
 #endif
 
 #ifdef TOCKABELLE_PUSH_XCB
+
+// A connection of the push's own to the server Qt opened its display on (Qt
+// follows -display, which $DISPLAY need not name): window ids are the
+// server's, and on another server the same id may be another program's
+// window. Null where Qt does not tell its display.
+xcb_connection_t* ConnectToQtsServer()
+{
+#ifdef TOCKABELLE_HAVE_XLIB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display()) return nullptr;
+    return xcb_connect(XDisplayString(x11->display()), nullptr);
+#else
+    return nullptr;
+#endif
+}
 
 // The window's depth, when the picture's bytes are its pixels as they stand:
 // 32 bits per pixel, least significant byte first, rows padded to 32 bits,
@@ -206,8 +227,8 @@ bool WindowPush::Impl::Start()
     if (SwitchedOff() || QGuiApplication::platformName() != QLatin1String("xcb") || !widget) return false;
     const auto id = xcb_window_t(widget->internalWinId());
     if (id == 0) return false;
-    connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) || !AttachWindow(id)) {
+    connection = ConnectToQtsServer();
+    if (!connection || xcb_connection_has_error(connection) || !AttachWindow(id)) {
         Stop();
         return false;
     }
@@ -305,7 +326,7 @@ void WindowPush::Impl::PutImages(const QImage& image, const std::vector<PixelRec
     const QRect bounds(0, 0, image.width(), image.height());
     const uint64_t maximumBytes = uint64_t(xcb_get_maximum_request_length(connection)) * 4;
     std::vector<uint8_t> pixels;
-    for (const PixelRect& rect : rects) {
+    for (const PixelRect& rect : JoinNearRects(rects, PutSlack)) {
         const QRect area = QRect(rect.x, rect.y, rect.width, rect.height) & bounds;
         if (area.isEmpty()) continue;
         const size_t rowBytes = size_t(area.width()) * 4;
@@ -358,7 +379,7 @@ void WindowPush::Impl::PutShared(const QImage& image, const std::vector<PixelRec
     // pixels read from shared memory, and a row already touched costs little
     // more: neighbouring bands of a slanted hand go as one.
     const QRect bounds(0, 0, image.width(), image.height());
-    const std::vector<PixelRect> joined = JoinNearRects(rects, SharedPutSlack);
+    const std::vector<PixelRect> joined = JoinNearRects(rects, PutSlack);
     for (size_t i = 0; i < joined.size(); ++i) {
         const QRect area = QRect(joined[i].x, joined[i].y, joined[i].width, joined[i].height) & bounds;
         if (area.isEmpty()) continue;

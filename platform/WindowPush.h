@@ -1,7 +1,8 @@
 #pragma once
 // The clock's own way onto its window, past Qt's painting: on X11 the changed
-// parts of the window's picture go straight onto the window, one request per
-// rectangle, from a buffer shared with the X server as a file descriptor
+// parts of the window's picture go straight onto the window, nearby
+// rectangles joined into one request, on a connection of the push's own to
+// the display Qt opened, from a buffer shared with the X server as a file descriptor
 // (MIT-SHM 1.2), which is the picture itself, or as PutImage requests where
 // the server cannot take one. The window then keeps no backing store of its
 // own (it paints on screen), so the picture exists twice (the face and the

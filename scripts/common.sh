@@ -3,12 +3,12 @@
 
 TOCKABELLE_PACKAGES=(
   cmake ninja-build g++ pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-shm0-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libx11-dev
   libsdl2-dev
   libxcb1-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
+  xvfb xcompmgr openbox xdotool wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
   sway grim xwayland qt6-wayland wtype
   mutter kwin-wayland weston dbus-daemon libgl1-mesa-dri
   faketime libfaketime strace

@@ -1,13 +1,18 @@
 // The clock window on a real X server: what the server holds in the window
-// is the picture inside the ellipse, pixel for pixel, with coverage alpha on
-// the rim where the window has an alpha channel; the pixels go the way the
-// server allows (a buffer passed by descriptor, PutImage, or Qt's own
-// painting when the direct push is switched off); and a native window that
-// goes takes its graphics context and shared segment with it.
+// is the picture, pixel for pixel: inside the ellipse, which the window's
+// bounding shape cuts, where the window is 24-bit; the whole window, coverage
+// alpha on the rim and transparent corners, where it is 32-bit, which it is
+// only while a compositing manager runs (and then only its input shape is
+// set). The pixels go the way the server allows (a buffer passed by
+// descriptor, PutImage, or Qt's own painting when the direct push is
+// switched off); a native window that goes takes its graphics context and
+// shared segment with it; a compositing manager that starts or stops while
+// the clock runs changes the window's visual and shape.
 //
 // tests/e2e/push_e2e.sh runs this program on Xvfb set up in several ways and
 // tells it what to expect in TOCKABELLE_EXPECT ("depth=32 push=shared",
-// push: shared, putimage or qt). Elsewhere (offscreen) it skips.
+// push: shared, putimage or qt; "follow=xcompmgr" where it may start one).
+// Elsewhere (offscreen) it skips.
 
 #include <gtest/gtest.h>
 
@@ -15,19 +20,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
-#if __has_include(<xcb/shm.h>)
+#if __has_include(<xcb/shm.h>) && __has_include(<xcb/shape.h>)
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #define TOCKABELLE_TEST_XCB 1
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
@@ -80,6 +89,26 @@ public:
             std::memcpy(image.bits(), data, size_t(width) * size_t(height) * 4);
         std::free(reply);
         return image;
+    }
+
+    // The rectangles of the window's bounding or input shape; empty when
+    // that shape is not set (the whole window).
+    std::vector<QRect> Shape(uint32_t window, xcb_shape_kind_t kind)
+    {
+        std::vector<QRect> rects;
+        xcb_shape_query_extents_reply_t* extents =
+            xcb_shape_query_extents_reply(connection_, xcb_shape_query_extents(connection_, window), nullptr);
+        const bool set = extents && (kind == XCB_SHAPE_SK_BOUNDING ? extents->bounding_shaped : true);
+        std::free(extents);
+        if (!set) return rects;
+        xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(
+            connection_, xcb_shape_get_rectangles(connection_, window, kind), nullptr);
+        if (!reply) return rects;
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+            rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+        std::free(reply);
+        return rects;
     }
 
     // Whether freeing the resource fails because it no longer exists.
@@ -150,7 +179,8 @@ protected:
         const int width = qRound(clock.width() * ratio), height = qRound(clock.height() * ratio);
         const bool alpha = clock.Translucent();
         const QImage want = Expected(clock.Config, width, height, now, alpha);
-        const QRegion shape = clock.mask();
+        // With an alpha channel the window has no bounding shape: all of it shows.
+        const QRegion shape = alpha ? QRegion(clock.rect()) : clock.mask();
         int differing = -1;
         QElapsedTimer waited;
         waited.start();
@@ -175,9 +205,44 @@ protected:
         return differing;
     }
 
+    // What a window of the clock's should be cut by at that depth: a 32-bit
+    // one by its alpha alone, with an input shape of one rectangle per row
+    // that leaves the corners to the desktop; a 24-bit one by its bounding
+    // shape.
+    void ExpectShapeFor(TVobiForm& clock, int depth)
+    {
+        const auto window = uint32_t(clock.winId());
+        const std::vector<QRect> bounding = server.Shape(window, XCB_SHAPE_SK_BOUNDING);
+        const std::vector<QRect> input = server.Shape(window, XCB_SHAPE_SK_INPUT);
+        const int deviceHeight = qRound(clock.height() * clock.devicePixelRatioF());
+        auto holdsCorner = [](const std::vector<QRect>& rects) {
+            return std::any_of(rects.begin(), rects.end(), [](const QRect& r) { return r.contains(0, 0); });
+        };
+        if (depth == 32) {
+            EXPECT_TRUE(bounding.empty()) << "no bounding shape clips the puts";
+            EXPECT_TRUE(clock.mask().isEmpty());
+            EXPECT_FALSE(input.empty());
+            EXPECT_FALSE(holdsCorner(input)) << "a click in the corner passes through";
+            EXPECT_LE(int(input.size()), deviceHeight);
+        } else {
+            EXPECT_FALSE(bounding.empty());
+            EXPECT_FALSE(holdsCorner(bounding));
+        }
+    }
+
     std::map<std::string, std::string> expected;
     Server server;
 };
+
+// Waits, handling events, until `done` holds or 10 s have gone.
+template <typename Done>
+bool WaitFor(Done done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000) QTest::qWait(20);
+    return done();
+}
 
 TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
 {
@@ -195,6 +260,7 @@ TEST_F(ClockOnX11, ShowsThePictureInsideTheEllipseAtTwoSizes)
 
         EXPECT_EQ(server.Depth(uint32_t(clock->winId())), depth);
         EXPECT_EQ(clock->Translucent(), depth == 32);
+        ExpectShapeFor(*clock, depth);
         const platform::PushState state = clock->WindowPushState();
         EXPECT_EQ(state.direct, push != "qt");
         EXPECT_EQ(state.sharedMemory, push == "shared");
@@ -277,6 +343,61 @@ TEST_F(ClockOnX11, AMotionWithTheButtonUpOnTheServerEndsTheDrag)
     clock->close();
     for (const char* value : {"\"PosX\"=dword:00000064", "\"PosY\"=dword:00000064"})
         EXPECT_NE(ReadFile(StorePath()).find(value), std::string::npos) << value;
+}
+
+TEST_F(ClockOnX11, PutsOntoTheServerQtOpenedWhateverDisplaySays)
+{
+    // Qt follows -display; $DISPLAY may name another server, where the
+    // window's id could be another program's window.
+    if (expected["push"] == "qt") GTEST_SKIP() << "Qt paints the window here";
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":65000");
+    now = platform::TimeOfDay(10, 0, 2, 500);
+    auto clock = CreateClock();
+    clock->show();
+    const bool exposed = QTest::qWaitForWindowExposed(clock.get());
+    qputenv("DISPLAY", display);
+    ASSERT_TRUE(exposed);
+    EXPECT_TRUE(clock->WindowPushState().direct);
+    clock->PaintVobi();
+    EXPECT_EQ(Differing(*clock), 0);
+    clock->close();
+}
+
+TEST_F(ClockOnX11, FollowsACompositingManagerThatStartsAndStops)
+{
+    if (expected["follow"] != "xcompmgr") GTEST_SKIP() << "push_e2e.sh tells where xcompmgr may start";
+    now = platform::TimeOfDay(10, 0, 0, 500);
+    auto clock = CreateClock();
+    clock->resize(180, 160);
+    clock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clock.get()));
+    const QRect placed = clock->geometry();
+    ASSERT_EQ(server.Depth(uint32_t(clock->winId())), 24);
+
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted()) << "xcompmgr (scripts/common.sh installs it)";
+    // The depth the window has once xcompmgr runs, and once it has stopped.
+    for (const int depth : {32, 24}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        if (depth == 24) {
+            compositor.terminate();
+            ASSERT_TRUE(compositor.waitForFinished());
+        }
+        ASSERT_TRUE(WaitFor([&] { return server.Depth(uint32_t(clock->winId())) == depth && clock->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(clock.get()));
+        EXPECT_EQ(clock->Translucent(), depth == 32);
+        EXPECT_EQ(clock->geometry(), placed);
+        ExpectShapeFor(*clock, depth);
+        const platform::PushState state = clock->WindowPushState();
+        EXPECT_TRUE(state.direct);
+        now = platform::TimeOfDay(10, 0, uint16_t(depth), 500);
+        clock->PaintVobi();
+        EXPECT_EQ(Differing(*clock), 0) << "the new window shows the clock";
+        EXPECT_EQ(clock->WindowPushState().window, uint32_t(clock->winId()));
+    }
+    clock->close();
 }
 
 }  // namespace

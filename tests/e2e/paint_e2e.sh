@@ -91,6 +91,13 @@ for case in "1 256 0" "1 150 0" "2 256 0" "2 150 0" "1 256 1" "2 150 1"; do
     xdotool windowactivate --sync "$CLOCK" 2>/dev/null || xdotool windowmap --sync "$CLOCK"
     sleep 0.3
     check "$what: after an expose" matches_a_render "$device"
+    # The window icon's pictures are PNG, which Qt reads itself: no image
+    # format plugin (nor libjpeg, which one of them needs) is loaded for them.
+    if [ "$case" = "1 256 0" ]; then
+      has_icon() { xprop -id "$CLOCK" _NET_WM_ICON 2>/dev/null | grep -q 'Icon ('; }
+      icon_without_plugins() { wait_until 5 has_icon && ! grep -qE 'imageformats/|libjpeg' "/proc/$CLOCK_PID/maps"; }
+      check "$what: the window has its icon, and no image format plugin is loaded" icon_without_plugins
+    fi
     # Ending must not wait on the shared segment of a connection Qt has closed.
     kill "$CLOCK_PID"
     check "$what: the clock ends on SIGTERM" wait_until 5 exited "$CLOCK_PID"
