@@ -209,6 +209,7 @@ TEST(ControlModel, ShowingOpensTheStoredWaveOnlyWhileNoneIsOpen)
     EXPECT_TRUE(ControlModel(named).OpensWaveOnShow(false));
     EXPECT_FALSE(ControlModel(named).OpensWaveOnShow(true));
     EXPECT_FALSE(ControlModel(DefaultConfig()).OpensWaveOnShow(false));
+    EXPECT_EQ(settings::OpensWaveOnShow(named, false), true);
 }
 
 TEST(ControlModel, AlarmCheckSwitchesEveryAlarmControlButItselfAndItsGroup)
@@ -266,6 +267,24 @@ TEST(ControlModel, HintOfEachControl)
         {Control::StatusBar, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(settings::HintOf(c.control), c.hint) << static_cast<int>(c.control);
+}
+
+// A disabled control answers the pointer with its group's hint: the alarm
+// group's for a switched-off alarm control, none for the eye check.
+TEST(ControlModel, HintOverADisabledControlIsItsGroups)
+{
+    const std::string alarmGroup = "アラームを設定できます。";
+    for (Control control : settings::AlarmControls()) {
+        EXPECT_EQ(settings::HintOver(control, false), alarmGroup) << static_cast<int>(control);
+        EXPECT_EQ(settings::HintOver(control, true), settings::HintOf(control)) << static_cast<int>(control);
+    }
+    EXPECT_EQ(settings::HintOver(Control::EyeCheck, false), "");
+    EXPECT_EQ(settings::HintOver(Control::EyeCheck, true), "マウスカーソルにあわせて目玉を動かします(未サポート)");
+    EXPECT_EQ(settings::HintOver(Control::OKButton, false), "");
+    EXPECT_EQ(settings::GroupOf(Control::ColorButton), Control::LooksGroup);
+    EXPECT_EQ(settings::GroupOf(Control::IntervalEdit), Control::MovementGroup);
+    EXPECT_EQ(settings::GroupOf(Control::AlarmCheck), Control::AlarmGroup);
+    EXPECT_EQ(settings::GroupOf(Control::AlarmGroup), std::nullopt);
 }
 
 TEST(ControlModel, TextsFollowTheTranslation)

@@ -84,6 +84,10 @@ PushOutcome RecordOf(const ControlValues& controls, const TConfig& record)
     return {pushed, std::nullopt};
 }
 
+bool OpensWaveOnShow(const TConfig& record, bool waveOpen) { return !record.WaveName.empty() && !waveOpen; }
+
+bool ControlModel::OpensWaveOnShow(bool waveOpen) const { return settings::OpensWaveOnShow(record_, waveOpen); }
+
 std::optional<RefusedText> ControlModel::Ok(const ControlValues& controls)
 {
     PushOutcome outcome = RecordOf(controls, record_);
@@ -133,6 +137,50 @@ std::string HintOf(Control control)
     case Control::WavePlayer:
     case Control::StatusBar: return {};
     }
+    return {};
+}
+
+std::optional<Control> GroupOf(Control control)
+{
+    switch (control) {
+    case Control::SecondHandCheck:
+    case Control::TicksCheck:
+    case Control::ColorButton: return Control::LooksGroup;
+    case Control::EyeCheck:
+    case Control::SmoothMoveCheck:
+    case Control::AutoModeCheck:
+    case Control::IntervalEdit:
+    case Control::IntervalLabel: return Control::MovementGroup;
+    case Control::AlarmCheck:
+    case Control::AlarmLabel:
+    case Control::AlarmHourEdit:
+    case Control::HourLabel:
+    case Control::AlarmMinuteEdit:
+    case Control::MinuteLabel:
+    case Control::AlarmWaveLabel:
+    case Control::WaveNameEdit:
+    case Control::FileFindButton:
+    case Control::TestPlayLabel:
+    case Control::WavePlayer:
+    case Control::AlarmMesLabel:
+    case Control::AlarmMesEdit: return Control::AlarmGroup;
+    case Control::LooksGroup:
+    case Control::MovementGroup:
+    case Control::AlarmGroup:
+    case Control::DefaultButton:
+    case Control::OKButton:
+    case Control::CancelButton:
+    case Control::StatusBar: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string HintOver(Control control, bool enabled)
+{
+    if (enabled) return HintOf(control);
+    // A disabled control takes no pointer: the group around it answers,
+    // and the group is always enabled.
+    if (const std::optional<Control> group = GroupOf(control)) return HintOf(*group);
     return {};
 }
 

@@ -104,6 +104,10 @@ struct PushOutcome {
 };
 PushOutcome RecordOf(const ControlValues& controls, const TConfig& record);
 
+// Whether showing the dialog over `record` opens its wave: only a named one,
+// and only while no wave is open (a later dialog leaves the open one be).
+bool OpensWaveOnShow(const TConfig& record, bool waveOpen);
+
 // One run of the dialog over a copy of the clock's record: OK stores the
 // controls in it and confirms it; Cancel leaves it as it was.
 class ControlModel {
@@ -114,9 +118,8 @@ public:
     const TConfig& Record() const { return record_; }
     // The controls showing the record.
     ControlValues Controls() const { return ControlsOf(record_); }
-    // Whether showing the dialog opens the record's wave: only a named one,
-    // and only while no wave is open (a later dialog leaves the open one be).
-    bool OpensWaveOnShow(bool waveOpen) const { return !record_.WaveName.empty() && !waveOpen; }
+    // Whether showing the dialog opens the record's wave (above).
+    bool OpensWaveOnShow(bool waveOpen) const;
 
     // OK: stores the controls and confirms the record, or, when a text is
     // refused, keeps the record and the dialog open and says which.
@@ -145,6 +148,16 @@ constexpr SpinRange AlarmMinuteRange{0, 59};
 // groups, the status line, the player). A label and the field it names share
 // one hint.
 std::string HintOf(Control control);
+
+// The group box a control stands in; the dialog's own buttons and status
+// line stand in none.
+std::optional<Control> GroupOf(Control control);
+
+// The status line's text while the pointer is over `control`: its own hint
+// while it is enabled; while it is disabled, the hint of the group it stands
+// in (the alarm group's for a switched-off alarm control, none for the eye
+// check, whose movement group has none).
+std::string HintOver(Control control, bool enabled);
 
 // Whether the control follows the alarm check: enabled while it is ticked,
 // disabled otherwise. The check and its group always stay enabled, so that
