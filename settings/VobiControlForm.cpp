@@ -15,11 +15,8 @@
 #include <QToolButton>
 
 #include "core/system/ErrorGuard.h"
-#include "core/system/Errors.h"
 #include "core/system/MessageDialogs.h"
 #include "core/system/Screen.h"
-#include "core/text/IntText.h"
-#include "core/text/Translation.h"
 #include "platform/TitleBarOnly.h"
 #include "platform/WaveDevice.h"
 #include "settings/SpinEdit.h"
@@ -28,17 +25,9 @@
 
 namespace {
 
-// The number in an edit; a text that is no number leaves with its control
-// focused, so the user can mend it.
-int32_t ConvertText(QWidget* control, const QString& text)
-{
-    try {
-        return platform::StrToInt(text.toStdString());
-    } catch (const platform::ConversionError&) {
-        control->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
-}
+using settings::Control;
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // A caption wider in the font and language at hand than the room the form
 // gives it keeps its right edge, beside the control it names, and takes the
@@ -135,7 +124,12 @@ TControlForm::TControlForm(const TConfig& config, QWidget* parent)
     FitCaptions();
     StatusBar->setSizeGripEnabled(false);
     OKButton->setDefault(true);
-    OpenDialog1.Filters = {tr("Waveファイル(*.wav)"), tr("全てのファイル (*)")};
+    // Qt reads each filter's pattern from the brackets of its caption.
+    for (const settings::FileFilter& filter : settings::WaveFileFilters()) OpenDialog1.Filters << Text(filter.Caption);
+    AlarmHourEdit->setMinValue(settings::AlarmHourRange.Min);
+    AlarmHourEdit->setMaxValue(settings::AlarmHourRange.Max);
+    AlarmMinuteEdit->setMinValue(settings::AlarmMinuteRange.Min);
+    AlarmMinuteEdit->setMaxValue(settings::AlarmMinuteRange.Max);
     WavePlayer->setColoredButtons(WavePlayerControl::PlayButton | WavePlayerControl::StopButton);
     // The player's two buttons take the player's place in the Tab order.
     setTabOrder(FileFindButton, WavePlayer->playButton());
@@ -153,36 +147,40 @@ TControlForm::TControlForm(const TConfig& config, QWidget* parent)
     // Also a state set by the program reports the click.
     connect(AlarmCheck, &QCheckBox::toggled, this, [this] { platform::Guarded([this] { AlarmCheckClick(); }); });
 
-    mouseMoveHandlers_ = {
-        {SecondHandCheck, &TControlForm::SecondHandCheckMouseMove},
-        {TicksCheck, &TControlForm::TicksCheckMouseMove},
-        {ColorButton, &TControlForm::ColorButtonMouseMove},
-        {EyeCheck, &TControlForm::EyeCheckMouseMove},
-        {SmoothMoveCheck, &TControlForm::SmoothMoveCheckMouseMove},
-        {IntervalLabel, &TControlForm::IntervalLabelMouseMove},
-        {IntervalEdit, &TControlForm::IntervalLabelMouseMove},
-        {AutoModeCheck, &TControlForm::AutoModeCheckMouseMove},
-        {AlarmGroup, &TControlForm::AlarmGroupMouseMove},
-        {AlarmCheck, &TControlForm::AlarmCheckMouseMove},
-        {AlarmLabel, &TControlForm::AlarmLabelMouseMove},
-        {HourLabel, &TControlForm::AlarmLabelMouseMove},
-        {MinuteLabel, &TControlForm::AlarmLabelMouseMove},
-        {AlarmHourEdit, &TControlForm::AlarmLabelMouseMove},
-        {AlarmMinuteEdit, &TControlForm::AlarmLabelMouseMove},
-        {AlarmWaveLabel, &TControlForm::AlarmWaveLabelMouseMove},
-        {WaveNameEdit, &TControlForm::AlarmWaveLabelMouseMove},
-        {FileFindButton, &TControlForm::FileFindButtonMouseMove},
-        {TestPlayLabel, &TControlForm::TestPlayLabelMouseMove},
-        {AlarmMesLabel, &TControlForm::AlarmMesLabelMouseMove},
-        {AlarmMesEdit, &TControlForm::AlarmMesLabelMouseMove},
-        {OKButton, &TControlForm::OKButtonMouseMove},
-        {CancelButton, &TControlForm::CancelButtonMouseMove},
-        {DefaultButton, &TControlForm::DefaultButtonMouseMove},
-        {LooksGroup, nullptr},
-        {MovementGroup, nullptr},
-        {StatusBar, nullptr},
-        {WavePlayer, nullptr},
+    widgets_ = {
+        {Control::LooksGroup, LooksGroup},
+        {Control::SecondHandCheck, SecondHandCheck},
+        {Control::TicksCheck, TicksCheck},
+        {Control::ColorButton, ColorButton},
+        {Control::MovementGroup, MovementGroup},
+        {Control::EyeCheck, EyeCheck},
+        {Control::SmoothMoveCheck, SmoothMoveCheck},
+        {Control::AutoModeCheck, AutoModeCheck},
+        {Control::IntervalEdit, IntervalEdit},
+        {Control::IntervalLabel, IntervalLabel},
+        {Control::AlarmGroup, AlarmGroup},
+        {Control::AlarmCheck, AlarmCheck},
+        {Control::AlarmLabel, AlarmLabel},
+        {Control::AlarmHourEdit, AlarmHourEdit},
+        {Control::HourLabel, HourLabel},
+        {Control::AlarmMinuteEdit, AlarmMinuteEdit},
+        {Control::MinuteLabel, MinuteLabel},
+        {Control::AlarmWaveLabel, AlarmWaveLabel},
+        {Control::WaveNameEdit, WaveNameEdit},
+        {Control::FileFindButton, FileFindButton},
+        {Control::TestPlayLabel, TestPlayLabel},
+        {Control::WavePlayer, WavePlayer},
+        {Control::AlarmMesLabel, AlarmMesLabel},
+        {Control::AlarmMesEdit, AlarmMesEdit},
+        {Control::DefaultButton, DefaultButton},
+        {Control::OKButton, OKButton},
+        {Control::CancelButton, CancelButton},
+        {Control::StatusBar, StatusBar},
     };
+    for (const auto& [control, widget] : widgets_) {
+        controls_[widget] = control;
+        if (!settings::EverEnabled(control)) widget->setEnabled(false);
+    }
     // Every widget reports pointer movement, so that the one under the pointer
     // is known even when it is disabled or has no hint.
     for (QWidget* widget : findChildren<QWidget*>()) {
@@ -197,10 +195,11 @@ TControlForm::TControlForm(const TConfig& config, QWidget* parent)
     // description.
     Name(AlarmHourEdit, tr("アラーム時刻（時）"));
     Name(AlarmMinuteEdit, tr("アラーム時刻（分）"));
-    for (const auto& [widget, handler] : mouseMoveHandlers_) {
-        if (handler && !qobject_cast<const QLabel*>(widget)) Describe(const_cast<QWidget*>(widget), HintOf(handler));
+    for (const auto& [control, widget] : widgets_) {
+        const std::string hint = settings::HintOf(control);
+        if (!hint.empty() && !qobject_cast<const QLabel*>(widget)) Describe(widget, Text(hint));
     }
-    Describe(WavePlayer->playButton(), HintOf(&TControlForm::TestPlayLabelMouseMove));
+    Describe(WavePlayer->playButton(), Text(settings::HintOf(Control::TestPlayLabel)));
 
     AutoModeCheck->setFocus();
 }
@@ -243,18 +242,13 @@ bool TControlForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// The movement goes to the component under the pointer, or, while that is
-// disabled, to the nearest enabled component around it.
+// The movement goes to the component under the pointer (the one a part of
+// a compound control, a spin edit's box or the player's button, belongs to).
 void TControlForm::MouseMovedOver(QWidget* widget)
 {
-    const auto componentOf = [this](QWidget* w) {
-        while (w && w != this && !mouseMoveHandlers_.contains(w)) w = w->parentWidget();
-        return w;
-    };
-    QWidget* component = componentOf(widget);
-    while (component && component != this && !component->isEnabled()) component = componentOf(component->parentWidget());
-    if (!component || component == this) return;
-    if (const Handler handler = mouseMoveHandlers_.at(component)) (this->*handler)();
+    while (widget && widget != this && !controls_.contains(widget)) widget = widget->parentWidget();
+    if (!widget || widget == this) return;
+    Hint(settings::HintOver(controls_.at(widget), widget->isEnabled()));
 }
 
 void TControlForm::FitCaptions()
@@ -277,60 +271,65 @@ void TControlForm::FitCaptions()
     for (QCheckBox* check : findChildren<QCheckBox*>()) WidenRightToFit(check, check->parentWidget()->width() - Margin);
 }
 
+settings::ControlValues TControlForm::ControlsShown() const
+{
+    settings::ControlValues values;
+    values.SecondHandCheck = SecondHandCheck->isChecked();
+    values.TicksCheck = TicksCheck->isChecked();
+    values.ChosenColor = ChosenColor;
+    values.AutoModeCheck = AutoModeCheck->isChecked();
+    values.EyeCheck = EyeCheck->isChecked();
+    values.SmoothMoveCheck = SmoothMoveCheck->isChecked();
+    values.IntervalEdit = IntervalEdit->text().toStdString();
+    values.AlarmCheck = AlarmCheck->isChecked();
+    values.AlarmHourEdit = AlarmHourEdit->text().toStdString();
+    values.AlarmMinuteEdit = AlarmMinuteEdit->text().toStdString();
+    values.WaveNameEdit = WaveNameEdit->text().toStdString();
+    values.AlarmMesEdit = AlarmMesEdit->text().toStdString();
+    return values;
+}
+
+void TControlForm::ShowControls(const settings::ControlValues& values)
+{
+    SecondHandCheck->setChecked(values.SecondHandCheck);
+    TicksCheck->setChecked(values.TicksCheck);
+    ChosenColor = values.ChosenColor;
+    AutoModeCheck->setChecked(values.AutoModeCheck);
+    EyeCheck->setChecked(values.EyeCheck);
+    SmoothMoveCheck->setChecked(values.SmoothMoveCheck);
+    IntervalEdit->setText(Text(values.IntervalEdit));
+    AlarmCheck->setChecked(values.AlarmCheck);
+    // Also when the tick has not changed: the controls follow it.
+    AlarmCheckClick();
+    // Through the text: a stored hour or minute outside the range shows unchanged.
+    AlarmHourEdit->setText(Text(values.AlarmHourEdit));
+    AlarmMinuteEdit->setText(Text(values.AlarmMinuteEdit));
+    WaveNameEdit->setText(Text(values.WaveNameEdit));
+    AlarmMesEdit->setText(Text(values.AlarmMesEdit));
+}
+
 void TControlForm::PopConfig()
 {
-    SecondHandCheck->setChecked(Config.SecondHand);
-    TicksCheck->setChecked(Config.Ticks);
-    ChosenColor = Config.HeadColor;
-    AutoModeCheck->setChecked(Config.AutoMode);
-    EyeCheck->setChecked(Config.MoveEyes);
-    SmoothMoveCheck->setChecked(Config.SmoothMove);
-    IntervalEdit->setText(QString::fromStdString(platform::IntToStr(Config.Interval)));
-    AlarmCheck->setChecked(Config.AlarmOn);
-    if (AlarmCheck->isChecked()) AlarmEnable();
-    else AlarmDisable();
-    // Through the text: a stored hour or minute outside the range shows unchanged.
-    AlarmHourEdit->setText(QString::fromStdString(platform::IntToStr(Config.AlarmHour)));
-    AlarmMinuteEdit->setText(QString::fromStdString(platform::IntToStr(Config.AlarmMinute)));
-    WaveNameEdit->setText(QString::fromStdString(Config.WaveName));
-    if (!Config.WaveName.empty() && !platform::TheWaveDevice().IsOpen()) OpenWave(WaveNameEdit->text().toStdString());
-    AlarmMesEdit->setText(QString::fromStdString(Config.AlarmMes));
+    ShowControls(settings::ControlsOf(Config));
+    if (settings::OpensWaveOnShow(Config, platform::TheWaveDevice().IsOpen())) OpenWave(WaveNameEdit->text().toStdString());
 }
 
 void TControlForm::PushConfig()
 {
-    const int32_t interval = ConvertText(IntervalEdit, IntervalEdit->text());
-    if (interval < 0) {
-        IntervalEdit->setFocus(Qt::OtherFocusReason);
-        throw platform::RangeError(
-            platform::Format(platform::Tr("TControlForm", "更新間隔 %1 は 0 から 2147483647 の範囲にありません"), platform::IntToStr(interval)));
+    settings::PushOutcome pushed = settings::RecordOf(ControlsShown(), Config);
+    if (pushed.Refused) {
+        widgets_.at(pushed.Refused->Focus)->setFocus(Qt::OtherFocusReason);
+        std::rethrow_exception(pushed.Refused->Error);
     }
-    const int32_t hour = ConvertText(AlarmHourEdit, AlarmHourEdit->text());
-    const int32_t minute = ConvertText(AlarmMinuteEdit, AlarmMinuteEdit->text());
-
-    Config.SecondHand = SecondHandCheck->isChecked();
-    Config.Ticks = TicksCheck->isChecked();
-    Config.HeadColor = ChosenColor;
-    Config.AutoMode = AutoModeCheck->isChecked();
-    Config.MoveEyes = EyeCheck->isChecked();
-    Config.SmoothMove = SmoothMoveCheck->isChecked();
-    Config.Interval = interval;
-    Config.AlarmOn = AlarmCheck->isChecked();
-    Config.AlarmHour = hour;
-    Config.AlarmMinute = minute;
-    Config.WaveName = WaveNameEdit->text().toStdString();
-    Config.AlarmMes = AlarmMesEdit->text().toStdString();
+    Config = std::move(*pushed.Record);
 }
 
 void TControlForm::SetAlarmControls(bool enabled)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{AlarmLabel, AlarmHourEdit, HourLabel, AlarmMinuteEdit, MinuteLabel,
-                                                            AlarmWaveLabel, WaveNameEdit, FileFindButton, TestPlayLabel, WavePlayer})
-        control->setEnabled(enabled);
+    for (Control control : settings::AlarmControls()) widgets_.at(control)->setEnabled(enabled);
+    // A switched-off player draws its buttons without colour.
     WavePlayer->setColoredButtons(enabled ? WavePlayerControl::PlayButton | WavePlayerControl::StopButton
                                           : WavePlayerControl::Buttons(WavePlayerControl::NoButton));
-    AlarmMesLabel->setEnabled(enabled);
-    AlarmMesEdit->setEnabled(enabled);
 }
 
 void TControlForm::AlarmEnable() { SetAlarmControls(true); }
@@ -396,52 +395,29 @@ void TControlForm::FileFindButtonClick()
     OpenWave(WaveNameEdit->text().toStdString());
 }
 
-void TControlForm::DefaultButtonClick()
+// The defaults go into the controls only: the record changes if OK follows,
+// and the wave stays open.
+void TControlForm::DefaultButtonClick() { ShowControls(settings::DefaultControls()); }
+
+void TControlForm::Hint(const std::string& text)
 {
-    SecondHandCheck->setChecked(true);
-    TicksCheck->setChecked(false);
-    ChosenColor = 0x00FF0000;
-    EyeCheck->setChecked(false);
-    AutoModeCheck->setChecked(true);
-    SmoothMoveCheck->setChecked(false);
-    IntervalEdit->setText(QStringLiteral("1000"));
-    AlarmCheck->setChecked(false);
-    AlarmDisable();
-    AlarmHourEdit->setText(QStringLiteral("0"));
-    AlarmMinuteEdit->setText(QStringLiteral("0"));
-    WaveNameEdit->clear();
-    AlarmMesEdit->clear();
+    if (!text.empty()) StatusBar->showMessage(Text(text));
 }
 
-void TControlForm::Hint(const QString& text)
-{
-    if (hintTaken_) *hintTaken_ = text;
-    else StatusBar->showMessage(text);
-}
-
-QString TControlForm::HintOf(Handler handler)
-{
-    QString text;
-    hintTaken_ = &text;
-    (this->*handler)();
-    hintTaken_ = nullptr;
-    return text;
-}
-
-void TControlForm::SecondHandCheckMouseMove() { Hint(tr("秒針の表示／非表示を切り替えます。")); }
-void TControlForm::TicksCheckMouseMove() { Hint(tr("12時から3時間毎の位置に目盛りを付けます。")); }
-void TControlForm::ColorButtonMouseMove() { Hint(tr("頭の色を変えます。")); }
-void TControlForm::EyeCheckMouseMove() { Hint(tr("マウスカーソルにあわせて目玉を動かします(未サポート)")); }
-void TControlForm::SmoothMoveCheckMouseMove() { Hint(tr("長針と短針を毎秒毎／1分毎に動かします。")); }
-void TControlForm::IntervalLabelMouseMove() { Hint(tr("小さくすると更新間隔が短く、大きくすると長くなります。")); }
-void TControlForm::AutoModeCheckMouseMove() { Hint(tr("サイズ変更の後、自動的に移動モードに復帰するようにします。")); }
-void TControlForm::AlarmGroupMouseMove() { Hint(tr("アラームを設定できます。")); }
-void TControlForm::AlarmCheckMouseMove() { Hint(tr("アラームを鳴らす／鳴らさないを切り替えます。")); }
-void TControlForm::AlarmLabelMouseMove() { Hint(tr("アラーム時刻を24時間制で設定して下さい。")); }
-void TControlForm::AlarmWaveLabelMouseMove() { Hint(tr("Waveファイルを鳴らしたいときは、ここに設定して下さい。")); }
-void TControlForm::FileFindButtonMouseMove() { Hint(tr("ファイル一覧からWaveファイルを選択します。")); }
-void TControlForm::TestPlayLabelMouseMove() { Hint(tr("設定したWaveファイルをテスト演奏します。")); }
-void TControlForm::AlarmMesLabelMouseMove() { Hint(tr("表示したいメッセージがあれば、設定して下さい。")); }
-void TControlForm::OKButtonMouseMove() { Hint(tr("設定を変更して、ウィンドウを閉じます（ここで変更が反映されます）。")); }
-void TControlForm::CancelButtonMouseMove() { Hint(tr("設定の変更をキャンセルして、このウィンドウを閉じます。")); }
-void TControlForm::DefaultButtonMouseMove() { Hint(tr("初期設定の通りに戻します。")); }
+void TControlForm::SecondHandCheckMouseMove() { Hint(settings::HintOf(Control::SecondHandCheck)); }
+void TControlForm::TicksCheckMouseMove() { Hint(settings::HintOf(Control::TicksCheck)); }
+void TControlForm::ColorButtonMouseMove() { Hint(settings::HintOf(Control::ColorButton)); }
+void TControlForm::EyeCheckMouseMove() { Hint(settings::HintOf(Control::EyeCheck)); }
+void TControlForm::SmoothMoveCheckMouseMove() { Hint(settings::HintOf(Control::SmoothMoveCheck)); }
+void TControlForm::IntervalLabelMouseMove() { Hint(settings::HintOf(Control::IntervalLabel)); }
+void TControlForm::AutoModeCheckMouseMove() { Hint(settings::HintOf(Control::AutoModeCheck)); }
+void TControlForm::AlarmGroupMouseMove() { Hint(settings::HintOf(Control::AlarmGroup)); }
+void TControlForm::AlarmCheckMouseMove() { Hint(settings::HintOf(Control::AlarmCheck)); }
+void TControlForm::AlarmLabelMouseMove() { Hint(settings::HintOf(Control::AlarmLabel)); }
+void TControlForm::AlarmWaveLabelMouseMove() { Hint(settings::HintOf(Control::AlarmWaveLabel)); }
+void TControlForm::FileFindButtonMouseMove() { Hint(settings::HintOf(Control::FileFindButton)); }
+void TControlForm::TestPlayLabelMouseMove() { Hint(settings::HintOf(Control::TestPlayLabel)); }
+void TControlForm::AlarmMesLabelMouseMove() { Hint(settings::HintOf(Control::AlarmMesLabel)); }
+void TControlForm::OKButtonMouseMove() { Hint(settings::HintOf(Control::OKButton)); }
+void TControlForm::CancelButtonMouseMove() { Hint(settings::HintOf(Control::CancelButton)); }
+void TControlForm::DefaultButtonMouseMove() { Hint(settings::HintOf(Control::DefaultButton)); }

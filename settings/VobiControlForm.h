@@ -8,6 +8,11 @@
 // the alarm plays it and the program end closes it (CloseWave) whether or not
 // a dialog exists. The clock window's Settings command creates a dialog for
 // every run, runs it with exec() and releases it with deleteLater().
+//
+// The dialog's rules (record to controls and back, the refusals, the
+// defaults, the hints, the alarm check's controls, the chooser's filters) are
+// the core's (core/store/ControlModel.h), shared with every face; this class
+// lays the controls out and reads and writes them.
 
 #include <QDialog>
 
@@ -16,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "core/store/ControlModel.h"
 #include "core/store/VobiControlRegistry.h"
 #include "settings/Choosers.h"
 
@@ -82,10 +88,9 @@ public:
 
     // Record to controls: shows the dialog's record in the controls.
     void PopConfig();
-    // Controls to record: stores the controls in the dialog's record. The
-    // three numbers are converted first, so a text that is no number, or a
-    // negative interval, stores nothing: the error leaves with the offending
-    // control focused.
+    // Controls to record: stores the controls in the dialog's record. A
+    // text that is no number, or a negative interval, stores nothing: the
+    // error leaves with the offending control focused.
     void PushConfig();
     void AlarmEnable();
     void AlarmDisable();
@@ -133,15 +138,16 @@ private:
 
     void FitCaptions();
     void SetAlarmControls(bool enabled);
-    // Shows a hint on the status line, or hands it to HintOf.
-    void Hint(const QString& text);
-    // The text a hint handler shows, leaving the status line as it is.
-    QString HintOf(Handler handler);
+    // What the controls hold, and the controls made to hold `values`.
+    settings::ControlValues ControlsShown() const;
+    void ShowControls(const settings::ControlValues& values);
+    // Shows a hint on the status line; an empty one leaves it as it is.
+    void Hint(const std::string& text);
     void MouseMovedOver(QWidget* widget);
 
     std::unique_ptr<Ui::TControlForm> ui_;
-    // Every component that can receive the mouse, with its hint handler (or none).
-    std::map<const QWidget*, Handler> mouseMoveHandlers_;
-    // Where a hint goes instead of the status line, while HintOf asks for it.
-    QString* hintTaken_ = nullptr;
+    // Each component the rules name, and the other way round: every component
+    // that can receive the mouse.
+    std::map<settings::Control, QWidget*> widgets_;
+    std::map<const QWidget*, settings::Control> controls_;
 };
