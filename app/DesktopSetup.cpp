@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "core/system/MessageDialogs.h"
+#include "core/text/Catalogue.h"
 #include "core/text/Translation.h"
 #include "platform/FittedMessageBox.h"
 
@@ -56,9 +57,10 @@ constexpr auto kEnglishTexts = ":/i18n/tockabelle_en.qm";
 // SpeakLanguage (main's first step, a test's choice).
 ProgramLanguage spokenLanguage = ProgramLanguage::Japanese;
 
-// The program's one translation: the core reads it directly (also before the
-// application object exists, for the command line), Qt's tr() through the
-// application object.
+// The English of the Qt face's own texts (tr(), the settings dialog's layout),
+// read through the application object. The texts of platform::Tr (the core's,
+// the command line's) come from the core's catalogue of the same file, on
+// every face (core/text/Catalogue.h).
 QTranslator& ProgramTranslator()
 {
     static QTranslator translator;
@@ -122,9 +124,7 @@ void SpeakLanguage(ProgramLanguage language)
         spokenLanguage = ProgramLanguage::Japanese;
         return;
     }
-    platform::SetTranslator([](const char* context, const char* source) {
-        return ProgramTranslator().translate(context, source).toStdString();
-    });
+    platform::SpeakEnglish();
     InstallIntoApplication();
 }
 

@@ -2,8 +2,9 @@
 // The program's own language is Japanese: its Japanese texts are the source
 // texts of Qt's translation system, and a user who does not read Japanese gets
 // them from the English translation (translations/tockabelle_en.ts). The core
-// builds without Qt, so its texts reach the translation through this unit; the
-// Qt layer hands it the translation at start (app/DesktopSetup.cpp).
+// builds without Qt, so its texts reach the translation through this unit; a
+// face chooses the language at start (the Qt face in app/DesktopSetup.cpp),
+// English being the core's own catalogue of that file (Catalogue.h).
 //
 // A text the user reads is written where it is used, marked with its context:
 //
@@ -20,8 +21,8 @@
 // QT_TRANSLATE_NOOP(context, text), which is the text itself, and passed
 // through Tr with the same context where it is shown.
 //
-// Without a translation (under Japanese, in the core's tests, in the Windows
-// build of the core) Tr returns the Japanese text itself, byte for byte.
+// Without a translation (under Japanese, in the core's tests unless they ask
+// for English) Tr returns the Japanese text itself, byte for byte.
 
 #include <functional>
 #include <initializer_list>
