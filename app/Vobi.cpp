@@ -722,12 +722,15 @@ void TVobiForm::LeftButtonDown(const QPoint& globalPosition)
     dragStartPosition_ = geometry().topLeft();
     dragStartSize_ = size();
     QWindow* window = windowHandle();
+    // On X11 the window runs a resize itself (WindowResizesItself says why).
     const bool byWindowManager =
-        window && (SizeMode ? window->startSystemResize(Qt::BottomEdge | Qt::RightEdge) : window->startSystemMove());
+        window && (SizeMode ? !platform::WindowResizesItself() && window->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
+                            : window->startSystemMove());
     // The window manager runs the resize after this returns and the window
     // follows each size it reaches (resizeEvent), so the steps after a resize
-    // can run at once. Where the window manager does not take the pointer after
-    // all, the mouse events keep coming here and the window follows them itself.
+    // can run at once. Where the window manager does not take the pointer, the
+    // mouse events keep coming here and the window follows them itself, until
+    // the release.
     resizeFinishPending_ = SizeMode && !byWindowManager;
     byWindowManager_ = byWindowManager;
     if (SizeMode && byWindowManager) FinishResize();
@@ -743,8 +746,8 @@ void TVobiForm::mouseMoveEvent(QMouseEvent* event)
     // counts the button as held: a motion that comes after such a pause, with
     // the button up as the server sees it, is the first after the window
     // manager's move. While motions keep coming the window follows them, even
-    // where Xwayland says the button is up (weston's resize runs that way, and
-    // its own size would be its frame's).
+    // where Xwayland says the button is up. A resize the window runs itself
+    // (on X11) ends only at the release or a motion without the button.
     const bool afterPause = lastDragEvent_.elapsed() >= HandOverPauseMs;
     qCDebug(PlaceLog, "drag motion %lld ms after the last, held: Qt %d, server %d, by the window manager %d",
             static_cast<long long>(lastDragEvent_.elapsed()), int((event->buttons() & Qt::LeftButton) != 0),

@@ -76,6 +76,15 @@ std::optional<bool> LeftButtonHeld()
     return (*buttons & XButton1) != 0;
 }
 
+bool WindowResizesItself()
+{
+#if defined(TOCKABELLE_HAVE_XCB)
+    return X11Connection() != nullptr;
+#else
+    return false;
+#endif
+}
+
 std::optional<bool> AnyButtonHeld()
 {
     const std::optional<uint16_t> buttons = ButtonsHeld();

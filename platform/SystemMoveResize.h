@@ -20,6 +20,14 @@ void CancelSystemMoveResize(uintptr_t nativeWindow);
 // the move has ended. Empty where the window system cannot be asked (outside
 // X11): the events are all there is.
 std::optional<bool> LeftButtonHeld();
+// Whether the window runs a resize itself from the pointer's motions rather
+// than handing it to the window manager. On X11 the window holds the pointer
+// from the press to the release, and the window managers' own resizes of a
+// borderless window differ: weston's gives its frame's size, mutter's on
+// Xwayland stops after its first step once Xwayland reports the button up.
+// On Wayland the window never learns where the pointer is on the desktop, so
+// the compositor runs it.
+bool WindowResizesItself();
 // Whether any of the pointer's buttons is down now (a window manager's move
 // or resize by Alt and a button runs while one is), empty outside X11.
 std::optional<bool> AnyButtonHeld();

@@ -7,9 +7,10 @@
 # what the compositor shows. In each session: the window appears as the face
 # with see-through corners (at its stored place on Xwayland, where the
 # compositor lets a client place itself), a drag moves it and the next plain
-# motion does not, the menu opens, its size item and a drag resize it, Ctrl+S
-# opens the settings dialog and Enter closes it, and the menu's exit keeps
-# the settings and the place the user left.
+# motion does not, the menu opens, its size item and a drag resize it (the
+# lower-right corner follows the pointer) and the next plain motion does not,
+# Ctrl+S opens the settings dialog and Enter closes it, and the menu's exit
+# keeps the settings and the place the user left.
 # Status 77 (skipped) where the compositor is installed but cannot start.
 # With E2E_SHOTS set to a folder, the shots of the face, the menu, the dialog
 # and the resized clock are kept there (and the last shot of a failed look).
@@ -244,6 +245,13 @@ run_clock() {  # run_clock MODE: xwayland or native
   keep_shot "$mode-resized"
   echo "$mode: resized to $RECT"
   check "$mode: the resized corners show the desktop" corners_see_through "$WORK/$mode-resized.ppm"
+  # The pointer's next plain motion over the clock leaves its size alone.
+  read -r x y w h <<<"$RECT"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)); sleep 0.05
+  xdotool mousemove $((x + w / 2 + 30)) $((y + h / 2 + 20))
+  check "$mode: after the resize, the pointer's plain motion leaves the clock's size" \
+    not look 2 "$mode-after-resize" moved_from
+  park
 
   # The keyboard reaches the clock: Ctrl+S opens the settings dialog, Enter
   # (its OK) closes it.
