@@ -27,6 +27,7 @@
 #include "picture/VobiGraph.h"
 #include "platform/WallClockWake.h"
 #include "support/ClockFixture.h"
+#include "support/PixelCompare.h"
 #include "support/TestFiles.h"
 
 using namespace std::chrono;
@@ -64,15 +65,6 @@ std::vector<double> ArmedTimersLeft()
 
 double WallSeconds() { return duration<double>(system_clock::now().time_since_epoch()).count(); }
 #endif
-
-int DifferentPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) count += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-    return count;
-}
 
 }  // namespace
 

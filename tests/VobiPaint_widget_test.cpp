@@ -15,6 +15,7 @@
 #include "core/store/VobiControlRegistry.h"
 #include "picture/VobiGraph.h"
 #include "support/ClockFixture.h"
+#include "support/PixelCompare.h"
 
 namespace {
 
@@ -61,15 +62,6 @@ QImage FullRender(const TConfig& config, int width, int height, const platform::
     hands.CopyFrom(face);
     hands.DrawHands(time.hour, time.minute, time.second, config);
     return hands.Image().copy();
-}
-
-int DifferentPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) count += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-    return count;
 }
 
 }  // namespace
