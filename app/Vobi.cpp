@@ -17,6 +17,7 @@
 #include <QWidgetAction>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -131,6 +132,12 @@ QRect DeviceRectOf(const QRect& logical, qreal ratio)
                  QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
                         int(std::ceil((logical.bottom() + 1) * ratio)) - 1));
 }
+
+// A stored place or size as a window can be asked for it: a store may hold
+// any 32-bit number, and a window's rectangle must hold its far edge too.
+// The screens' fit corrects whatever is out of reach once the window stands.
+int AskableCoordinate(int32_t value) { return std::clamp<int32_t>(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+int AskableSide(int32_t value) { return std::clamp<int32_t>(value, 0, QWIDGETSIZE_MAX); }
 
 // Where the window stands when the store could not tell.
 constexpr int DesignLeft = 324;
@@ -601,26 +608,26 @@ int32_t TVobiForm::Height() const { return place_.Chosen().height; }
 void TVobiForm::SetLeft(int32_t value)
 {
     place_.SetLeft(value);
-    AskPlace(QRect(value, geometry().y(), geometry().width(), geometry().height()));
+    AskPlace(QRect(AskableCoordinate(value), geometry().y(), geometry().width(), geometry().height()));
 }
 
 void TVobiForm::SetTop(int32_t value)
 {
     place_.SetTop(value);
-    AskPlace(QRect(geometry().x(), value, geometry().width(), geometry().height()));
+    AskPlace(QRect(geometry().x(), AskableCoordinate(value), geometry().width(), geometry().height()));
 }
 
 // The window is never smaller than its minimum size, and neither is its place.
 void TVobiForm::SetWidth(int32_t value)
 {
     place_.SetWidth(std::max<int32_t>(value, MinimumSide));
-    AskPlace(QRect(geometry().topLeft(), QSize(value, geometry().height())));
+    AskPlace(QRect(geometry().topLeft(), QSize(AskableSide(value), geometry().height())));
 }
 
 void TVobiForm::SetHeight(int32_t value)
 {
     place_.SetHeight(std::max<int32_t>(value, MinimumSide));
-    AskPlace(QRect(geometry().topLeft(), QSize(geometry().width(), value)));
+    AskPlace(QRect(geometry().topLeft(), QSize(geometry().width(), AskableSide(value))));
 }
 
 // --- events ---

@@ -453,6 +453,11 @@ TEST(SingleInstance, APeerThatMisbehavesIsDropped)
 
 TEST(SingleInstance, TheSocketOutlivesRunningOutOfDescriptors)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks open descriptors (a pipe to test whether
+    // memory can be read), so a probe that has none left fails inside them.
+    GTEST_SKIP() << "a process out of descriptors cannot run the sanitizers' checks";
+#endif
     QTemporaryDir home;
     const std::string lock = LockIn(home);
     ProbeStart running(lock);
