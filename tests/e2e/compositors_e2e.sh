@@ -58,7 +58,10 @@ stored_settings() {
 # PPM files (no compression to wait for); the kept ones are PNG.
 PARK_X=990 PARK_Y=730
 PARK_CORNER="rectangle $((PARK_X - 40)),$((PARK_Y - 40)) 1023,767"
-park() { xdotool mousemove "$PARK_X" "$PARK_Y"; }
+# The pointer goes through a neighbouring pixel on its way, so that the
+# compositor sees a motion and draws its pointer there even when the X
+# pointer already stood at the corner.
+park() { xdotool mousemove $((PARK_X - 1)) "$PARK_Y" mousemove "$PARK_X" "$PARK_Y"; }
 # changes SHOT X Y W H: the number of pixels where SHOT differs from the
 # desktop (taken before the clock started) outside that rectangle.
 changes() {
@@ -200,8 +203,10 @@ run_clock() {  # run_clock MODE: xwayland or native
     on_wayland env QT_QPA_PLATFORM=wayland "$BIN/tockabelle" 2>>"$WORK/clock.log" &
   fi
   CLOCK_PID=$!
+  RECT=
   if ! look 20 "$mode-face" clock_shown; then
-    fail "$mode: the clock's window appears"; cat "$WORK/clock.log" >&2; keep_shot "$mode-face"; return
+    fail "$mode: the clock's window appears (the box of the dark pixels: ${RECT:-none})"
+    cat "$WORK/clock.log" >&2; keep_shot "$mode-face"; return
   fi
   keep_shot "$mode-face"
   echo "$mode: the clock shows at $RECT"
